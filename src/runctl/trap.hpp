@@ -5,6 +5,7 @@
 //                    at the exit prompt, and no later error is trapped;
 //   next-step      - the failing step is abandoned and the next one runs.
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -61,6 +62,8 @@ class RunControl {
       return handle(e.number(), where);
     } catch (const std::bad_alloc&) {
       return handle(err::kOutOfMemory, where);
+    } catch (const std::exception&) {
+      return handle(err::kInternalError, where);
     }
   }
 

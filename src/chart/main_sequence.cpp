@@ -1,0 +1,173 @@
+#include "chart/main_sequence.hpp"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "chart/colour_rule.hpp"
+#include "chart/record_store.hpp"
+#include "chart/table_reader.hpp"
+#include "runctl/fatal_report.hpp"
+#include "screen/line_editor.hpp"
+
+namespace ornavel {
+namespace {
+
+constexpr std::uint16_t kLabelPlot = 100;
+constexpr std::uint16_t kLabelExit = 200;
+
+// A float made a 16-bit integer: nearest, ties to even; error 6 when it does not fit.
+std::int16_t to_int16(float value) {
+  const float rounded = std::nearbyint(value);
+  if (!(rounded >= -32768.0f && rounded <= 32767.0f)) raise_error(err::kOverflow);
+  return static_cast<std::int16_t>(rounded);
+}
+
+std::int32_t to_int32(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raise_error(err::kOverflow);
+  return static_cast<std::int32_t>(rounded);
+}
+
+class MainSequence {
+ public:
+  explicit MainSequence(Devices& devices)
+      : d_(devices), out_(devices.console, devices.screen, devices.display),
+        store_(std::make_unique<RecordStore>()) {}
+
+  int run() {
+    try {
+      set_up();
+      if (read_table()) plot();
+      exit_prompt();
+      return shut_down(d_, control_, out_, EndKind::kNormal);
+    } catch (const FatalError& error) {
+      out_.write(fatal_report(error));
+      return shut_down(d_, control_, out_, EndKind::kFatal);
+    } catch (const BreakRequest&) {
+      out_.write("*Break*");
+      return shut_down(d_, control_, out_, EndKind::kBreak);
+    } catch (const QuitRequest&) {
+      return shut_down(d_, control_, out_, EndKind::kNormal);
+    }
+  }
+
+ private:
+  template <class F>
+  bool step(std::uint16_t number, std::uint16_t item, F&& body, std::uint16_t label = 0) {
+    return control_.run(StepId{label, number, item}, std::forward<F>(body));
+  }
+
+  // Steps 1 to 6, under no trap.
+  void set_up() {
+    step(1, 0, [&] {
+      if (!d_.display.open()) raise_error(err::kIllegalFunctionCall);
+      d_.screen.enter_chart_mode();
+    });
+    step(2, 0, [&] {
+      for (loop_counter_ = 1; loop_counter_ <= 63; loop_counter_ += 1) {
+        d_.screen.set_palette_entry(to_int16(loop_counter_),
+                                    to_int32(static_cast<double>(loop_counter_) * 65793.0));
+      }
+    });
+    step(3, 0, [&] { d_.screen.set_palette_entry(255, 63); });
+    step(4, 0, [&] { d_.screen.set_text_colour(63); });
+    step(5, 0, [&] { ln10_ = ln10_constant(); });
+    step(6, 0, [&] {
+      for (std::int16_t row = 1; row <= 4; ++row) {
+        d_.screen.place_cursor(row, 10);
+        d_.screen.write_text_line(kTitleBlock[row - 1]);
+      }
+    });
+    d_.display.present(d_.screen);
+  }
+
+  // Steps 7 to 11, under the exit-prompt trap. False when the trap was taken.
+  bool read_table() {
+    control_.arm(TrapState::kExitPrompt);
+    try {
+      step(8, 0, [&] {
+        file_ = d_.files.open_for_reading(kTableName);
+        reader_.emplace(*file_);
+      });
+      step(9, 0, [&] { record_count_ = 0; });
+      step(10, 0, [&] { reader_->read_header(); });
+      step(11, 0, [&] {
+        while (!reader_->at_end()) {
+          record_count_ += 1;
+          reader_->read_record(*store_, record_count_);
+        }
+      });
+    } catch (const ExitPromptJump&) {
+      report_reading_failure();
+      return false;
+    }
+    if (record_count_ > RecordStore::kCapacity) {
+      d_.console.diagnostic("ornavel: " + std::string(kTableName) + ": " +
+                            std::to_string(record_count_) + " records; only the first " +
+                            std::to_string(RecordStore::kCapacity) + " are drawn");
+    }
+    return true;
+  }
+
+  // Steps 12 to 14, under the next-step trap.
+  void plot() {
+    control_.arm(TrapState::kNextStep);
+    step(13, 0, [&] {
+      loop_limit_ = static_cast<float>(std::min<std::int64_t>(record_count_, RecordStore::kCapacity));
+    });
+    loop_counter_ = 1;
+    while (loop_counter_ <= loop_limit_) {
+      const auto k = static_cast<std::size_t>(loop_counter_);
+      float row = 0, column = 0, duration = 0;
+      UnitCode folded{};
+      step(14, 1, [&] { row = store_->row[k]; });
+      step(14, 2, [&] { column = store_->column[k]; });
+      step(14, 3, [&] { duration = store_->duration[k]; });
+      step(14, 4, [&] { folded = fold_unit_code(store_->unit[k]); });
+      colour_index_ = colour_rule(duration, folded, ln10_, control_, StepId{0, 14, 5});
+      step(14, 6, [&] { d_.screen.plot_point(column, row, to_int16(colour_index_)); }, kLabelPlot);
+      step(14, 7, [&] { loop_counter_ += 1; }, kLabelPlot);
+    }
+    d_.display.present(d_.screen);
+  }
+
+  // Steps 15 and 16.
+  void exit_prompt() {
+    step(15, 1, [&] { d_.screen.place_cursor(21, 1); }, kLabelExit);
+    step(15, 2, [&] { answer_ = read_answer_line(d_.screen, d_.keyboard); }, kLabelExit);
+  }
+
+  void report_reading_failure() {
+    std::string line = "ornavel: " + std::string(kTableName) + ": ";
+    const StepId at = control_.last_trapped_at();
+    if (at.step == 10) {
+      line += "header, field " + std::to_string(reader_->field_number()) + ": ";
+    } else if (at.step == 11) {
+      line += "record " + std::to_string(record_count_) + ", field " +
+              std::to_string(reader_->field_number()) + ": ";
+    }
+    line += error_message(control_.last_trapped());
+    d_.console.diagnostic(line);
+  }
+
+  Devices& d_;
+  ConsoleOutput out_;
+  RunControl control_;
+  std::unique_ptr<RecordStore> store_;  // allocated once, before the first step
+  std::unique_ptr<InputFile> file_;
+  std::optional<TableReader> reader_;
+  float loop_counter_ = 0;
+  float loop_limit_ = 0;
+  std::int64_t record_count_ = 0;
+  float ln10_ = 0;
+  float colour_index_ = 0;
+  std::string answer_;
+};
+
+}  // namespace
+
+int run_chart(Devices& devices) { return MainSequence(devices).run(); }
+
+}  // namespace ornavel

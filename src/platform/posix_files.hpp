@@ -1,0 +1,48 @@
+#pragma once
+// The data table on a real file system. System calls go through a small seam
+// so tests can make any of them fail with any errno.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "runctl/error.hpp"
+
+namespace ornavel {
+
+struct SysCalls {
+  int (*open)(const char* path, int flags);
+  ssize_t (*read)(int fd, void* buffer, size_t count);
+  int (*close)(int fd);
+  // 1 when `fd` is a directory, 0 when not, -1 with errno on failure.
+  int (*is_directory)(int fd);
+  // The names in the current directory; false with errno on failure.
+  bool (*list_directory)(std::vector<std::string>& names);
+
+  static const SysCalls& real();
+};
+
+// The error number for an open (or a read) that failed with `error`.
+ErrorNumber open_error_number(int error);
+ErrorNumber read_error_number(int error);
+
+// Among `names`, the one to open for `wanted` when no file has exactly that
+// name: equal without regard to ASCII letter case, the byte-wise smallest of
+// several. Empty when there is none.
+std::string case_insensitive_match(const std::vector<std::string>& names, const std::string& wanted);
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  explicit PosixFileSystem(const SysCalls& calls = SysCalls::real()) : calls_(calls) {}
+  ~PosixFileSystem() override { close_all(); }
+
+  std::unique_ptr<InputFile> open_for_reading(std::string_view name) override;
+  void close_all() override;
+
+ private:
+  const SysCalls& calls_;
+  std::vector<int> open_fds_;
+};
+
+}  // namespace ornavel
