@@ -1,0 +1,160 @@
+// Opening and reading the table on the real file system, and every failure of
+// the system calls through the seam.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix_files.hpp"
+
+namespace ornavel {
+namespace {
+
+class TempDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ornavel-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(::getcwd(old_, sizeof old_), old_);
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(::chdir(old_), 0);
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  static void write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string read_all(FileSystem& files, std::string_view name) {
+    auto file = files.open_for_reading(name);
+    std::string bytes;
+    std::uint8_t buffer[7];
+    while (std::size_t n = file->read(buffer, sizeof buffer)) bytes.append(buffer, buffer + n);
+    return bytes;
+  }
+  static ErrorNumber open_error(FileSystem& files, std::string_view name) {
+    try {
+      files.open_for_reading(name);
+    } catch (const RaisedError& e) {
+      return e.number();
+    }
+    return 0;
+  }
+
+  std::string dir_;
+  char old_[4096];
+};
+
+TEST_F(TempDirectory, ExactNameWinsOverOtherCases) {
+  write_file("ELEMENTS.CSV", "upper");
+  write_file("elements.csv", "exact");
+  PosixFileSystem files;
+  EXPECT_EQ(read_all(files, "elements.csv"), "exact");
+}
+
+TEST_F(TempDirectory, OtherCaseIsFoundAndTheBytewiseSmallestWins) {
+  write_file("Elements.Csv", "mixed");
+  write_file("ELEMENTS.CSV", "upper");
+  PosixFileSystem files;
+  EXPECT_EQ(read_all(files, "elements.csv"), "upper");  // 'E','L' < 'E','l'
+}
+
+TEST_F(TempDirectory, MissingFileAndDirectoryName) {
+  PosixFileSystem files;
+  EXPECT_EQ(open_error(files, "elements.csv"), err::kFileNotFound);
+  ASSERT_EQ(::mkdir("elements.csv", 0755), 0);
+  EXPECT_EQ(open_error(files, "elements.csv"), err::kPathFileAccess);
+}
+
+TEST_F(TempDirectory, UnreadableFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  write_file("elements.csv", "x");
+  ASSERT_EQ(::chmod("elements.csv", 0), 0);
+  PosixFileSystem files;
+  EXPECT_EQ(open_error(files, "elements.csv"), err::kPathFileAccess);
+}
+
+// A seam whose open and read fail as a test says.
+struct Faults {
+  static inline int open_errno = 0;
+  static inline int read_errno = 0;
+  static inline int interrupts = 0;  // EINTR before each real read
+  static inline int pending = 0;
+};
+
+int faulty_open(const char* path, int flags) {
+  if (Faults::open_errno != 0) {
+    errno = Faults::open_errno;
+    return -1;
+  }
+  return SysCalls::real().open(path, flags);
+}
+
+ssize_t faulty_read(int fd, void* buffer, size_t count) {
+  if (Faults::pending > 0) {
+    --Faults::pending;
+    errno = EINTR;
+    return -1;
+  }
+  Faults::pending = Faults::interrupts;
+  if (Faults::read_errno != 0) {
+    errno = Faults::read_errno;
+    return -1;
+  }
+  return SysCalls::real().read(fd, buffer, count > 3 ? 3 : count);
+}
+
+const SysCalls kFaulty{faulty_open, faulty_read, SysCalls::real().close, SysCalls::real().is_directory,
+                       SysCalls::real().list_directory};
+
+TEST_F(TempDirectory, OpenErrnoBecomesTheErrorNumber) {
+  write_file("elements.csv", "x");
+  const std::pair<int, ErrorNumber> cases[] = {
+      {ENOENT, err::kFileNotFound},    {ENOTDIR, err::kPathNotFound},   {EMFILE, err::kTooManyFiles},
+      {ENFILE, err::kTooManyFiles},    {EACCES, err::kPathFileAccess},  {EPERM, err::kPathFileAccess},
+      {EISDIR, err::kPathFileAccess},  {EAGAIN, err::kPermissionDenied}, {ETXTBSY, err::kPermissionDenied},
+      {ELOOP, err::kFileNotFound},     {ENAMETOOLONG, err::kFileNotFound}, {EIO, err::kFileNotFound},
+  };
+  for (auto [error, number] : cases) {
+    Faults::open_errno = error;
+    PosixFileSystem files(kFaulty);
+    EXPECT_EQ(open_error(files, "elements.csv"), number) << error;
+  }
+  Faults::open_errno = 0;
+}
+
+TEST_F(TempDirectory, ReadErrnoBecomesTheErrorNumberAndInterruptsAreRetried) {
+  write_file("elements.csv", "0123456789");
+  PosixFileSystem files(kFaulty);
+  Faults::interrupts = 2;
+  EXPECT_EQ(read_all(files, "elements.csv"), "0123456789");
+  Faults::interrupts = 0;
+  const std::pair<int, ErrorNumber> cases[] = {
+      {EIO, err::kPathFileAccess}, {EISDIR, err::kPathFileAccess}, {EAGAIN, err::kPermissionDenied}};
+  for (auto [error, number] : cases) {
+    auto file = files.open_for_reading("elements.csv");
+    Faults::read_errno = error;
+    std::uint8_t buffer[4];
+    try {
+      file->read(buffer, sizeof buffer);
+      ADD_FAILURE() << "read did not fail";
+    } catch (const RaisedError& e) {
+      EXPECT_EQ(e.number(), number) << error;
+    }
+    Faults::read_errno = 0;
+  }
+}
+
+TEST(CaseInsensitiveMatch, FoldsAsciiLettersOnly) {
+  EXPECT_EQ(case_insensitive_match({"a", "ELEMENTS.csv", "elements.cs"}, "elements.csv"), "ELEMENTS.csv");
+  EXPECT_EQ(case_insensitive_match({"elements_csv", "\xC9LEMENTS.CSV"}, "elements.csv"), "");
+}
+
+}  // namespace
+}  // namespace ornavel

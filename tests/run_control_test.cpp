@@ -1,0 +1,85 @@
+// Trap states and the fatal report.
+#include <gtest/gtest.h>
+
+#include "runctl/fatal_report.hpp"
+#include "runctl/trap.hpp"
+
+namespace ornavel {
+namespace {
+
+const StepId kStep{0, 11, 0};
+
+TEST(RunControl, NoTrapMakesEveryErrorFatal) {
+  RunControl control;
+  try {
+    control.run(kStep, [] { raise_error(err::kOverflow); });
+    FAIL() << "no fatal error";
+  } catch (const FatalError& fatal) {
+    EXPECT_EQ(fatal.number, err::kOverflow);
+    EXPECT_EQ(fatal.where.step, 11);
+  }
+}
+
+TEST(RunControl, ExitPromptTrapJumpsOnceThenNothingIsTrapped) {
+  RunControl control;
+  control.arm(TrapState::kExitPrompt);
+  EXPECT_THROW(control.run(kStep, [] { raise_error(err::kInputPastEnd); }), ExitPromptJump);
+  EXPECT_TRUE(control.handling());
+  EXPECT_EQ(control.last_trapped(), err::kInputPastEnd);
+  // Arming the next-step trap later does not clear the handling state.
+  control.arm(TrapState::kNextStep);
+  EXPECT_THROW(control.run(kStep, [] { raise_error(err::kOverflow); }), FatalError);
+}
+
+TEST(RunControl, NextStepTrapSkipsTheFailingStepOnly) {
+  RunControl control;
+  control.arm(TrapState::kNextStep);
+  int done = 0;
+  EXPECT_FALSE(control.run(kStep, [&] {
+    done = 1;
+    raise_error(err::kIllegalFunctionCall);
+    done = 2;
+  }));
+  EXPECT_EQ(done, 1);  // what the step stored before failing stays stored
+  EXPECT_TRUE(control.run(kStep, [&] { done = 3; }));
+  EXPECT_EQ(done, 3);
+  EXPECT_FALSE(control.handling());
+}
+
+TEST(RunControl, EnvironmentErrorsAreNeverTrapped) {
+  for (TrapState state : {TrapState::kExitPrompt, TrapState::kNextStep}) {
+    RunControl control;
+    control.arm(state);
+    EXPECT_THROW(control.run(kStep, [] { throw std::bad_alloc(); }), FatalError);
+    EXPECT_THROW(control.run(kStep, [] { raise_error(err::kInternalError); }), FatalError);
+  }
+}
+
+TEST(RunControl, NothingIsTrappedAfterTrappingEnded) {
+  RunControl control;
+  control.arm(TrapState::kNextStep);
+  control.end_trapping();
+  EXPECT_THROW(control.run(kStep, [] { raise_error(err::kOverflow); }), FatalError);
+}
+
+TEST(FatalReport, BytesInOrder) {
+  EXPECT_EQ(fatal_report(FatalError{err::kIllegalFunctionCall, {0, 1, 0}}),
+            "\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n");
+  EXPECT_EQ(fatal_report(FatalError{err::kInputPastEnd, {200, 15, 2}}),
+            "\r\nInput past end of file in line 200 of module ORNAVEL  at address 000F:0002\r\n");
+  EXPECT_EQ(fatal_report(FatalError{999, {100, 14, 6}}),
+            "\r\nUnprintable error in line 100 of module ORNAVEL  at address 000E:0006\r\n");
+}
+
+TEST(ErrorMessages, FixedTexts) {
+  const std::pair<ErrorNumber, const char*> cases[] = {
+      {5, "Illegal function call"}, {6, "Overflow"},       {11, "Division by zero"},
+      {13, "Type mismatch"},        {53, "File not found"}, {62, "Input past end of file"},
+      {67, "Too many files"},       {70, "Permission denied"}, {75, "Path/File access error"},
+      {76, "Path not found"},       {1, "Unprintable error"}, {255, "Unprintable error"},
+  };
+  for (auto [number, text] : cases) EXPECT_EQ(error_message(number), text) << number;
+}
+
+}  // namespace
+}  // namespace ornavel
