@@ -1,5 +1,6 @@
 #pragma once
 // The exit prompt's line editor: one state machine fed one key at a time.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,19 +23,46 @@ class LineEditor {
   // last character of the line. `bell` is set when the key rang the bell.
   Status feed(KeyEvent key, bool& bell);
 
+  // Ends editing without ENTER (end of input, a quit): the input cursor is
+  // hidden and the text cursor stands right after the last character.
+  void finish();
+
   std::string_view line() const { return line_; }
   std::size_t position() const { return position_; }
   bool insert_mode() const { return insert_; }
 
  private:
-  // (implementation's own state)
+  struct Spot {
+    int row;
+    int column;
+    bool wrap_pending;
+  };
+
+  // The cell that holds character `index` of the line.
+  Spot cell_of(std::size_t index) const;
+  // The text cursor from which writing puts a character into cell_of(index):
+  // after a full row that is column 40 of the row above, wrap pending.
+  Spot spot_before(std::size_t index) const;
+  // Where the text cursor rests while the editing position is `position_`.
+  Spot resting_spot() const;
+
+  // Types one character at the editing position; false (nothing done) when the
+  // line would grow past kMaxLength. `first_changed` is lowered to its index.
+  bool put_char(std::uint8_t code, std::size_t& first_changed);
+  // Draws the line from `from` to its end, blanks the cells of the old, longer
+  // line, and follows the line's start row when the text window scrolls.
+  void redraw(std::size_t from, std::size_t old_length);
+  void show_cursor();
+  void hide_cursor();
+
   ChartScreen& screen_;
   std::string line_;
   std::size_t position_ = 0;
   bool insert_ = false;
-  int start_row_ = 0;
-  int start_column_ = 0;
+  int start_row_ = 0;     // moves up by one with every scroll of the text window
+  int start_offset_ = 0;  // cells before the first character on its row (0..40)
   bool cursor_shown_ = false;
+  Spot cursor_cell_{};    // the cell that is inverted while cursor_shown_
 };
 
 // The one-item check: true when `line` holds exactly one text item, which is
