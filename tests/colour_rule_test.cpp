@@ -33,10 +33,14 @@ UnitCode unit(std::string_view two) {
   return {static_cast<std::uint8_t>(two.at(0)), static_cast<std::uint8_t>(two.at(1))};
 }
 
-std::string describe(float duration, std::string_view code) {
-  char number[32];
-  std::snprintf(number, sizeof number, "%.9g", static_cast<double>(duration));
-  std::string text = std::string(number) + " \"";
+std::string show(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  return text;
+}
+
+std::string show(std::string_view code) {
+  std::string text = "\"";
   for (unsigned char c : code) {
     if (c >= 0x20 && c < 0x7F) {
       text += static_cast<char>(c);
@@ -48,6 +52,8 @@ std::string describe(float duration, std::string_view code) {
   }
   return text + "\"";
 }
+
+std::string describe(float duration, std::string_view code) { return show(duration) + " " + show(code); }
 
 // As the plot loop runs it: code folded, next-step trap armed.
 float colour_of(float duration, std::string_view code, RunControl& control) {
@@ -71,7 +77,7 @@ TEST(FoldUnitCode, LowersOnlyTheLettersAToZ) {
       {"\xC1\xDA", "\xC1\xDA"}, {"\xB5S", "\xB5s"}, {std::string_view("\0\x7F", 2), std::string_view("\0\x7F", 2)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fold_unit_code(unit(c.in)), unit(c.out)) << describe(0, c.in);
+    EXPECT_EQ(fold_unit_code(unit(c.in)), unit(c.out)) << show(c.in);
   }
 }
 
@@ -194,7 +200,8 @@ TEST(ColourRule, LaterStepsWorkOnWhatAFailedStepStored) {
       // had t kept 2e31 the logarithm would have succeeded.
       {2e31f, "y ", 63, err::kIllegalFunctionCall},
       {-2e31f, "y ", 0, err::kIllegalFunctionCall},
-      // 1.5 t + 15 for t = -2.268549e38 is exactly -FLT_MAX: still a float.
+      // For t = -2.268549e38, 1.5 t is exactly -FLT_MAX and the 15 is lost in
+      // rounding at 64 bits: still a float.
       {-2.268549e38f, "s ", 0, err::kIllegalFunctionCall},
       // One float lower it overflows: index step error 6, then the lower clamp.
       {-2.2685492e38f, "s ", 0, err::kOverflow},
@@ -209,7 +216,7 @@ TEST(ColourRule, LaterStepsWorkOnWhatAFailedStepStored) {
   }
 }
 
-// Runs `store` into a float preset to `before`; the error it raises, 0 if none.
+// Runs `store` into `target`; returns the error it raised, 0 if none.
 template <class Store>
 ErrorNumber stored_with_error(Store store, Extended value, float& target) {
   target = 12345.0f;
@@ -328,7 +335,7 @@ class LogSweep {
     if (++wrong_ <= 10) {
       char text[64];
       quadmath_snprintf(text, sizeof text, "%.36Qg", exact);
-      ADD_FAILURE() << "t = " << describe(t, "") << ": got " << got << ", correctly rounded "
+      ADD_FAILURE() << "t = " << show(t) << ": got " << got << ", correctly rounded "
                     << nearest << ", exact quotient " << text;
     }
   }
