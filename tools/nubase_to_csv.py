@@ -57,9 +57,10 @@ DECAY_MODES_FIRST = 120
 LAST_COLUMN = 209
 # Columns that are blank on every data line: the gaps around the identity columns.
 BLANK = (span(4, 4), span(9, 11), span(18, 18))
-GROUND_BLANK = (span(81, 81), span(105, 114), span(119, 119))
+GROUND_BLANK = (span(17, 17), span(81, 81), span(105, 114), span(119, 119))
 
 IDENTITY = re.compile(r"\d{3} \d{4}   ")
+PRINTABLE = re.compile(r"[\x20-\x7e]*")
 NUCLIDE = re.compile(r"(\d{1,3})(n|[A-Z][a-z]{0,2}) *")
 NUMBER = re.compile(r"([<>~]?)(\d+(?:\.\d+)?)(#?)")
 YEAR = re.compile(r"(\d{4})?")
@@ -117,66 +118,68 @@ def scaled_value(digits, power):
     return digits if power == 0 else f"{digits}e{power}"
 
 
-def half_life(number, field, unit):
+def half_life(line_no, field, unit):
     """Fields 6 and 7 and the markers for field 8, from the T and unit columns."""
     text = field.strip()
     unit = unit.strip()
     if text in ("", "stbl", "p-unst"):
         if unit:
-            raise LayoutError(number, f"half-life '{text}' with a unit '{unit}'")
+            raise LayoutError(line_no, f"half-life '{text}' with a unit '{unit}'")
         return "-", ("st" if text == "stbl" else "un"), ""
     match = NUMBER.fullmatch(text)
     if not match:
-        raise LayoutError(number, f"half-life '{text}' is not a number")
+        raise LayoutError(line_no, f"half-life '{text}' is not a number")
     before, digits, systematics = match.groups()
     if unit in TIME_UNITS:
         value, code = digits, unit
     elif unit in YEAR_MULTIPLES:
         value, code = scaled_value(digits, YEAR_MULTIPLES[unit]), "y"
     else:
-        raise LayoutError(number, f"unknown half-life unit '{unit}'")
+        raise LayoutError(line_no, f"unknown half-life unit '{unit}'")
     if float(value) > LARGEST_DURATION:
-        raise LayoutError(number, f"half-life {text} {unit} is too large for the chart")
+        raise LayoutError(line_no, f"half-life {text} {unit} is too large for the chart")
     return value, code, before + systematics
 
 
-def quoted_text(number, text, what):
+def quoted_text(line_no, text, what):
     """A text for a quoted field, which ends at the next double quote."""
     if '"' in text:
-        raise LayoutError(number, f"double quote in the {what}")
+        raise LayoutError(line_no, f"double quote in the {what}")
     return '"' + text + '"'
 
 
-def check_shape(number, line):
-    """The columns every data line shares: mass number, Z, state and name."""
+def check_shape(line_no, line):
+    """The columns every data line shares: mass line_no, Z, state and name."""
     if len(line) < NAME.stop or not IDENTITY.match(line) or any(line[gap].strip() for gap in BLANK):
-        raise LayoutError(number, "not a data line")
+        raise LayoutError(line_no, "not a data line")
+    if not PRINTABLE.fullmatch(line):
+        raise LayoutError(line_no, "control character in a data line")
     if line[LAST_COLUMN:].strip():
-        raise LayoutError(number, f"text beyond column {LAST_COLUMN}")
+        raise LayoutError(line_no, f"text beyond column {LAST_COLUMN}")
     name = NUCLIDE.fullmatch(line[NAME])
     if not name or int(name.group(1)) != int(line[MASS]):
-        raise LayoutError(number, f"nuclide name '{line[NAME].strip()}' does not match A={line[MASS]}")
+        raise LayoutError(line_no, f"nuclide '{line[NAME].strip()}' does not match A={int(line[MASS])}")
     z = int(line[ZZZ])
     if z > int(line[MASS]):
-        raise LayoutError(number, f"Z={z} is larger than A={line[MASS]}")
+        raise LayoutError(line_no, f"Z={z} is larger than A={int(line[MASS])}")
     if (z == 0) != (name.group(2) == "n"):
-        raise LayoutError(number, f"element '{name.group(2)}' does not match Z={z}")
+        raise LayoutError(line_no, f"element '{name.group(2)}' does not match Z={z}")
 
 
-def ground_state(number, line):
+def ground_state(line_no, line):
     """The ten fields of a ground-state line (isomer digit 0)."""
     if len(line) < DECAY_MODES_FIRST or any(line[gap].strip() for gap in GROUND_BLANK):
-        raise LayoutError(number, "ground-state line cut short or out of its columns")
+        raise LayoutError(line_no, "ground-state line cut short or out of its columns")
     mass = int(line[MASS])
     z = int(line[ZZZ])
     n = mass - z
-    value, code, markers = half_life(number, line[HALF_LIFE], line[UNIT])
+    value, code, markers = half_life(line_no, line[HALF_LIFE], line[UNIT])
     modes = line[DECAY_MODES_FIRST - 1:].strip()
     if not modes:
-        raise LayoutError(number, "ground state without decay modes")
+        raise LayoutError(line_no, "ground state without decay modes")
     year = line[DISCOVERY].strip()
     if not YEAR.fullmatch(year):
-        raise LayoutError(number, f"discovery year '{year}' is not a year")
+        raise LayoutError(line_no, f"discovery year '{year}' is not a year")
     decay = markers + " " + modes if markers else modes
     return (z, n), [
         line[NAME].strip(),
@@ -186,8 +189,8 @@ def ground_state(number, line):
         str(n),
         value,
         code,
-        quoted_text(number, decay, "decay modes"),
-        quoted_text(number, line[SPIN].strip(), "spin and parity"),
+        quoted_text(line_no, decay, "decay modes"),
+        quoted_text(line_no, line[SPIN].strip(), "spin and parity"),
         year,
     ]
 
@@ -205,22 +208,24 @@ def convert(text):
 
     records = {}
     symbols = {}
-    for number, line in enumerate(lines[header_end:], start=header_end + 1):
-        check_shape(number, line)
+    for line_no, line in enumerate(lines[header_end:], start=header_end + 1):
+        check_shape(line_no, line)
         symbol = NUCLIDE.fullmatch(line[NAME]).group(2)
-        if symbols.setdefault(int(line[ZZZ]), symbol) != symbol:
-            raise LayoutError(number, f"element '{symbol}' differs from '{symbols[int(line[ZZZ])]}' for the same Z")
+        known = symbols.setdefault(int(line[ZZZ]), symbol)
+        if known != symbol:
+            raise LayoutError(line_no, f"element '{symbol}' where Z={int(line[ZZZ])} is '{known}'")
         if line[STATE] != "0":
             continue
-        key, fields = ground_state(number, line)
+        key, fields = ground_state(line_no, line)
         if key in records:
-            raise LayoutError(number, f"second ground state of {fields[0]}")
+            raise LayoutError(line_no, f"second ground state of {fields[0]}")
         records[key] = fields
     if not records:
         raise LayoutError(0, "no ground states in the data")
-    rows = [",".join(HEADER)] + [",".join(records[key]) for key in sorted(records)]
-    check_fields(HEADER, [records[key] for key in sorted(records)])
-    return "".join(row + "\r\n" for row in rows), len(records)
+    ordered = [records[key] for key in sorted(records)]
+    check_fields(HEADER, ordered)
+    rows = [",".join(HEADER)] + [",".join(fields) for fields in ordered]
+    return "".join(row + "\r\n" for row in rows), len(ordered)
 
 
 def check_fields(header, records):
@@ -235,7 +240,10 @@ def check_fields(header, records):
 def write_atomically(path, data):
     """Writes `data` to `path` through a temporary file in the same directory."""
     directory = os.path.dirname(os.path.abspath(path))
-    handle, temporary = tempfile.mkstemp(prefix=".elements-", suffix=".tmp", dir=directory)
+    try:
+        handle, temporary = tempfile.mkstemp(prefix=".elements-", suffix=".tmp", dir=directory)
+    except OSError as error:
+        raise OSError(error.errno, error.strerror, path) from None
     try:
         with os.fdopen(handle, "wb") as out:
             out.write(data)
