@@ -1,0 +1,249 @@
+// The whole program run in memory: set-up, reading, plotting, the exit prompt
+// and every way it ends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chart/main_sequence.hpp"
+#include "platform/display.hpp"
+#include "platform/memory_files.hpp"
+#include "screen/chart_screen.hpp"
+#include "support/fake_devices.hpp"
+
+namespace ornavel {
+namespace {
+
+using testing::FakeConsole;
+using testing::ScriptedKeyboard;
+
+const std::string kHeader = "Nuclide,Row,Column,Z,N,HalfLife,Unit,Decay,Spin,Year\r\n";
+
+// One record line at (column, row) with the given duration text and unit.
+std::string record(int row, int column, const std::string& duration, const std::string& unit) {
+  return "X," + std::to_string(row) + "," + std::to_string(column) + ",1,1," + duration + "," + unit +
+         ",\"B-\",\"0+\",1950\r\n";
+}
+
+struct ProgramRun {
+  ChartScreen screen;
+  NullDisplay display{true};
+  FakeConsole console;
+  MemoryFileSystem files;
+  ScriptedKeyboard keyboard = ScriptedKeyboard::typing("\r");
+  // The picture and the cursor as the exit prompt found them.
+  std::array<std::uint8_t, 320 * 200> at_prompt{};
+  std::array<Rgb6, 256> palette_at_prompt{};
+  int prompt_row = 0, prompt_column = 0;
+  bool reached_prompt = false;
+  int exit_code = -1;
+
+  int go() {
+    keyboard.on_first_wait = [this] {
+      reached_prompt = true;
+      std::copy(screen.pixels(), screen.pixels() + at_prompt.size(), at_prompt.begin());
+      palette_at_prompt = screen.palette();
+      prompt_row = screen.cursor_row();
+      prompt_column = screen.cursor_column();
+    };
+    Devices devices{screen, display, keyboard, console, files};
+    exit_code = run_chart(devices);
+    return exit_code;
+  }
+  std::uint8_t pixel(int x, int y) const { return at_prompt[y * 320 + x]; }
+  // Pixels below the title block that are not black, leaving out the input
+  // cursor's cell at row 21, column 1.
+  int plotted() const {
+    int n = 0;
+    for (int y = 32; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) n += pixel(x, y) != 0 && !(y >= 160 && y < 168 && x < 8);
+    return n;
+  }
+};
+
+TEST(MainSequence, GoodTablePlotsEveryRecordInItsColourAndEndsQuietly) {
+  ProgramRun run;
+  run.files.add("elements.csv", kHeader + record(100, 50, "1", "s") + record(101, 51, "-", "st") +
+                                    record(102, 52, "0", "un") + record(103, 53, "1", "h") +
+                                    record(100, 50, "1", "ms"));  // overwrites the first
+  EXPECT_EQ(run.go(), 0);
+  EXPECT_TRUE(run.reached_prompt);
+  EXPECT_EQ(run.pixel(50, 100), 10);
+  EXPECT_EQ(run.pixel(51, 101), 63);
+  EXPECT_EQ(run.pixel(52, 102), 255);
+  EXPECT_EQ(run.pixel(53, 103), 20);
+  EXPECT_EQ(run.plotted(), 4);
+  EXPECT_EQ(run.prompt_row, 21);
+  EXPECT_EQ(run.prompt_column, 1);
+  EXPECT_EQ(run.console.out, "");
+  EXPECT_TRUE(run.console.errors.empty());
+  EXPECT_EQ(run.files.close_all_calls(), 1);
+  EXPECT_FALSE(run.display.is_open());
+  EXPECT_FALSE(run.screen.in_chart_mode());
+}
+
+TEST(MainSequence, SetUpLeavesTheGreyRampTheMarkerRedAndTheTitleBlock) {
+  ProgramRun run;
+  run.files.add("elements.csv", kHeader);
+  EXPECT_EQ(run.go(), 0);
+  const auto& palette = run.palette_at_prompt;
+  EXPECT_EQ(palette[0], (Rgb6{0, 0, 0}));
+  for (int i = 1; i <= 63; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(palette[i], (Rgb6{v, v, v})) << i;
+  }
+  EXPECT_EQ(palette[255], (Rgb6{63, 0, 0}));
+  for (int i = 64; i < 255; ++i) EXPECT_EQ(palette[i], default_palette()[i]) << i;
+  // Title text is drawn from column 10 (pixel 72) of rows 1 to 4 in colour 63.
+  for (int row = 0; row < 4; ++row) {
+    bool ink = false;
+    for (int y = row * 8; y < row * 8 + 8; ++y)
+      for (int x = 0; x < 320; ++x) {
+        std::uint8_t p = run.pixel(x, y);
+        if (p != 0) {
+          EXPECT_EQ(p, 63);
+          EXPECT_GE(x, 72);
+          ink = true;
+        }
+      }
+    EXPECT_TRUE(ink) << "row " << row + 1;
+  }
+}
+
+// Tables the reading rejects: nothing is plotted, the prompt still waits on
+// row 21, ENTER ends with exit code 0, and standard error says why.
+TEST(MainSequence, BrokenTablesDrawNothingAndSayWhyOnStandardError) {
+  const std::string good = kHeader + record(100, 50, "1", "s");
+  const struct {
+    const char* name;
+    std::string table;  // empty: no file at all
+    const char* diagnostic;
+  } cases[] = {
+      {"missing", "", "ornavel: elements.csv: File not found"},
+      {"cut short", good + "X,100,51,1,1", "ornavel: elements.csv: record 2, field 6: Input past end of file"},
+      {"blank line after the last record", good + "\r\n",
+       "ornavel: elements.csv: record 2, field 2: Input past end of file"},
+      {"overflow", good + record(40000, 1, "1", "s"), "ornavel: elements.csv: record 2, field 2: Overflow"},
+      {"empty file", std::string("\x1a", 1), "ornavel: elements.csv: header, field 1: Input past end of file"},
+  };
+  for (const auto& c : cases) {
+    ProgramRun run;
+    if (!c.table.empty()) run.files.add("elements.csv", c.table);
+    EXPECT_EQ(run.go(), 0) << c.name;
+    EXPECT_TRUE(run.reached_prompt) << c.name;
+    EXPECT_EQ(run.plotted(), 0) << c.name;
+    EXPECT_EQ(run.prompt_row, 21) << c.name;
+    EXPECT_EQ(run.console.out, "") << c.name;
+    ASSERT_EQ(run.console.errors.size(), 1u) << c.name;
+    EXPECT_EQ(run.console.errors[0], c.diagnostic) << c.name;
+  }
+}
+
+TEST(MainSequence, FailingOpenOrReadGoesToThePromptWithNothingPlotted) {
+  const std::string table = kHeader + record(100, 50, "1", "s") + record(101, 51, "1", "s");
+  for (ErrorNumber number : {err::kPermissionDenied, err::kPathFileAccess, err::kTooManyFiles}) {
+    ProgramRun run;
+    run.files.fail_open("elements.csv", number);
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_EQ(run.plotted(), 0);
+    ASSERT_EQ(run.console.errors.size(), 1u);
+    EXPECT_EQ(run.console.errors[0], "ornavel: elements.csv: " + std::string(error_message(number)));
+  }
+  for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{10}, std::uint64_t{kHeader.size() + 3},
+                               std::uint64_t{table.size() - 1}}) {
+    ProgramRun run;
+    run.files.add("elements.csv", MemoryInputFile(table).chunks_of(5).fail_at(offset, err::kPathFileAccess));
+    EXPECT_EQ(run.go(), 0) << offset;
+    EXPECT_TRUE(run.reached_prompt);
+    EXPECT_EQ(run.plotted(), 0) << offset;
+    ASSERT_EQ(run.console.errors.size(), 1u);
+    EXPECT_NE(run.console.errors[0].find("Path/File access error"), std::string::npos);
+  }
+}
+
+TEST(MainSequence, NoDisplayGivesTheFatalReportAndExitCode255) {
+  for (bool terminal : {false, true}) {
+    ProgramRun run;
+    run.display = NullDisplay(false);
+    run.console.terminal = terminal;
+    EXPECT_EQ(run.go(), 255);
+    EXPECT_FALSE(run.reached_prompt);
+    std::string expected = "\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n";
+    if (terminal) expected += "\r\nHit any key to return to system\r\n";
+    EXPECT_EQ(run.console.out, expected);
+    EXPECT_EQ(run.keyboard.any_key_waits, terminal ? 1 : 0);
+    EXPECT_EQ(run.console.pauses, terminal ? 1 : 0);
+  }
+}
+
+TEST(MainSequence, EndOfInputAtThePrompt) {
+  {  // No table: the exit-prompt trap was taken, so the end of input is fatal.
+    ProgramRun run;
+    run.keyboard.keys.clear();
+    EXPECT_EQ(run.go(), 255);
+    EXPECT_EQ(run.console.out,
+              "\r\nInput past end of file in line 200 of module ORNAVEL  at address 000F:0002\r\n");
+  }
+  {  // A good table: the failing answer line is skipped and the program ends.
+    ProgramRun run;
+    run.keyboard.keys.clear();
+    run.files.add("elements.csv", kHeader + record(100, 50, "1", "s"));
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_EQ(run.console.out, "");
+    EXPECT_EQ(run.pixel(50, 100), 15);
+  }
+}
+
+TEST(MainSequence, BreakAtThePromptWritesBreakAfterTheTypedText) {
+  for (bool terminal : {false, true}) {
+    ProgramRun run;
+    run.console.terminal = terminal;
+    run.files.add("elements.csv", kHeader);
+    run.keyboard = ScriptedKeyboard::typing("ab");
+    run.keyboard.keys.push_back(KeyEvent::of(KeyKind::kCtrlC));
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_EQ(run.console.out, terminal ? "*Break*\r\nHit any key to return to system\r\n" : "*Break*");
+    EXPECT_GE(run.keyboard.flushes, terminal ? 3 : 1);
+    EXPECT_EQ(run.keyboard.any_key_waits, terminal ? 1 : 0);
+  }
+}
+
+TEST(MainSequence, QuitEndsNormallyWithoutThePause) {
+  ProgramRun run;
+  run.console.terminal = true;
+  run.keyboard.keys = {KeyEvent::of(KeyKind::kQuit)};
+  EXPECT_EQ(run.go(), 0);
+  EXPECT_EQ(run.console.out, "");
+  EXPECT_EQ(run.keyboard.any_key_waits, 0);
+}
+
+TEST(MainSequence, OnlyTheFirst5000RecordsAreDrawn) {
+  std::string table = kHeader;
+  for (int i = 0; i < 5000; ++i) table += record(150, 10, "1", "s");
+  const std::string exact = table;
+  table += record(151, 11, "1", "s");
+  {
+    ProgramRun run;
+    run.files.add("elements.csv", exact);
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_EQ(run.pixel(10, 150), 15);
+    EXPECT_TRUE(run.console.errors.empty());
+  }
+  {
+    ProgramRun run;
+    run.files.add("elements.csv", table);
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_EQ(run.pixel(10, 150), 15);
+    EXPECT_EQ(run.pixel(11, 151), 0);
+    ASSERT_EQ(run.console.errors.size(), 1u);
+    EXPECT_EQ(run.console.errors[0], "ornavel: elements.csv: 5001 records; only the first 5000 are drawn");
+  }
+  {  // A malformed tail beyond the first 5000 still makes the table draw nothing.
+    ProgramRun run;
+    run.files.add("elements.csv", table + "X,1");
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_EQ(run.plotted(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace ornavel

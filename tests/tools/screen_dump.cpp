@@ -1,0 +1,35 @@
+// Runs the whole program in memory on the elements.csv of the current
+// directory and writes the picture it shows at the exit prompt as a binary PPM
+// (320 x 200, 8-bit levels) to standard output. The end-to-end tests compare a
+// screenshot of the real window with it.
+#include <cstdio>
+#include <string>
+
+#include "chart/main_sequence.hpp"
+#include "platform/display.hpp"
+#include "platform/posix_files.hpp"
+#include "screen/chart_screen.hpp"
+#include "support/fake_devices.hpp"
+
+int main() {
+  using namespace ornavel;
+  ChartScreen screen;
+  NullDisplay display;
+  testing::FakeConsole console;
+  PosixFileSystem files;
+  testing::ScriptedKeyboard keyboard({KeyEvent::of(KeyKind::kEnter)});
+  std::string ppm;
+  keyboard.on_first_wait = [&] {
+    ppm = "P6\n320 200\n255\n";
+    for (int y = 0; y < ChartScreen::kHeight; ++y) {
+      for (int x = 0; x < ChartScreen::kWidth; ++x) {
+        const Rgb6 c = screen.palette()[screen.pixel(x, y)];
+        for (std::uint8_t v : {c.r, c.g, c.b}) ppm += static_cast<char>((v << 2) | (v >> 4));
+      }
+    }
+  };
+  Devices devices{screen, display, keyboard, console, files};
+  run_chart(devices);
+  std::fwrite(ppm.data(), 1, ppm.size(), stdout);
+  return ppm.empty() ? 1 : 0;
+}
