@@ -7,7 +7,7 @@ set -uo pipefail
 root=${2:?usage: converter.sh <path-to-ornavel> <repo-root>}
 converter=$root/tools/nubase_to_csv.py
 table=$root/data/elements.csv
-source=${NUBASE2020_SOURCE:-/work/shared/data/nubase_4.mas20.txt}
+source=${NUBASE2020_SOURCE:-$root/../shared/data/nubase_4.mas20.txt}
 
 if [ ! -r "$source" ]; then
   echo "converter: no NUBASE2020 source at $source; skipped"

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The real program in a real window under Xvfb: a screenshot taken while it
+# waits at the prompt equals, pixel for pixel, the picture the in-memory screen
+# holds for the same table; ENTER on standard input then ends it with code 0.
+# Also: with no display at all, the fatal report and exit code 255.
+# Usage: window.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
+set -uo pipefail
+ornavel=$1 root=$2 dump=$3
+for tool in xvfb-run xdotool import convert python3; do
+  command -v "$tool" >/dev/null || { echo "window: $tool not installed; skipped"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# --- No display: fatal report for error 5, line 0; exit code 255 -------------
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$ornavel" </dev/null >"$work/nodisplay.out" 2>/dev/null)
+rc=$?
+[ "$rc" -eq 255 ] || fail "no display: exit code $rc, expected 255"
+expected=$(printf '\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n')
+[ "$(cat "$work/nodisplay.out")" == "$expected" ] || fail "no display: report was $(od -c "$work/nodisplay.out" | head -5)"
+
+# --- The window shows exactly the in-memory picture ---------------------------
+cp "$root/tests/fixtures/small_chart.csv" "$work/elements.csv"
+(cd "$work" && "$dump" >"$work/model.ppm") || fail "screen_dump failed"
+
+cat >"$work/inside.sh" <<'INNER'
+set -u
+cd "$1"
+mkfifo answer
+exec 3<>answer
+SDL_RENDER_DRIVER=software "$2" <answer >out.txt 2>err.txt &
+pid=$!
+id=$(timeout 20 xdotool search --sync --name '^Ornavel$' | head -n 1)
+[ -n "$id" ] || { echo "no window" >&2; kill $pid; exit 3; }
+sleep 1
+import -window "$id" shot.png
+printf '\n' >&3
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+wait $pid
+echo "exit $?" >rc.txt
+INNER
+timeout 90 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" "$work" "$ornavel"
+[ -f "$work/rc.txt" ] || fail "the program did not end (or no window appeared)"
+[ "$(cat "$work/rc.txt" 2>/dev/null)" == "exit 0" ] || fail "window run: $(cat "$work/rc.txt" 2>/dev/null); stderr: $(cat "$work/err.txt" 2>/dev/null)"
+if [ -f "$work/shot.png" ]; then
+  size=$(identify -format '%wx%h' "$work/shot.png")
+  [ "$size" == "960x600" ] || fail "window size $size, expected 960x600"
+  convert "$work/shot.png" -sample 320x200\! "$work/shot.ppm"
+  python3 - "$work/model.ppm" "$work/shot.ppm" <<'PY' || fail "screenshot differs from the in-memory picture"
+import sys
+def load(path):
+    data = open(path, 'rb').read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos+1].isspace(): pos += 1
+        if data[pos:pos+1] == b'#':
+            while data[pos:pos+1] != b'\n': pos += 1
+            continue
+        start = pos
+        while not data[pos:pos+1].isspace(): pos += 1
+        fields.append(data[start:pos])
+    return int(fields[1]), int(fields[2]), data[pos+1:]
+w1, h1, a = load(sys.argv[1]); w2, h2, b = load(sys.argv[2])
+assert (w1, h1) == (w2, h2) == (320, 200), (w1, h1, w2, h2)
+bad = [i // 3 for i in range(0, len(a), 3) if a[i:i+3] != b[i:i+3]]
+if bad:
+    i = bad[0]
+    print(f"{len(bad)} pixels differ; first at x={i % 320} y={i // 320}: model {tuple(a[3*i:3*i+3])} window {tuple(b[3*i:3*i+3])}")
+    sys.exit(1)
+# The picture is not trivially black: the title block and the red marker show.
+assert any(a[i:i+3] == b'\xff\x00\x00' for i in range(0, len(a), 3)), "no red pixel"
+PY
+else
+  fail "no screenshot"
+fi
+[ "$failures" -eq 0 ] && echo "window: all checks passed"
+exit $((failures > 0))
