@@ -1,0 +1,253 @@
+#include "platform/sdl_display.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "screen/chart_screen.hpp"
+
+namespace ornavel {
+namespace {
+
+constexpr std::int32_t packed(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+
+// What the renderer shows, read back at the output's own resolution.
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> argb;
+
+  std::uint32_t at(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Frame read_frame(SdlDisplay& display) {
+  Frame frame;
+  SDL_Renderer* renderer = SDL_GetRenderer(display.window());
+  EXPECT_NE(renderer, nullptr);
+  if (renderer == nullptr) return frame;
+  SDL_GetRendererOutputSize(renderer, &frame.width, &frame.height);
+  frame.argb.resize(static_cast<std::size_t>(frame.width) * frame.height);
+  // The read is relative to the viewport, which the letterboxing moves; read all of the output.
+  SDL_RenderSetViewport(renderer, nullptr);
+  EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, frame.argb.data(),
+                                 frame.width * 4),
+            0)
+      << SDL_GetError();
+  return frame;
+}
+
+// Where the picture sits in a frame scaled by a whole factor, centred.
+struct Placement {
+  int factor, left, top;
+};
+
+Placement whole_factor_placement(const Frame& frame) {
+  const int factor = std::min(frame.width / ChartScreen::kWidth, frame.height / ChartScreen::kHeight);
+  return {factor, (frame.width - factor * ChartScreen::kWidth) / 2,
+          (frame.height - factor * ChartScreen::kHeight) / 2};
+}
+
+// Empty when every device pixel of picture pixel (x, y) has colour `argb`.
+std::string block_mismatch(const Frame& frame, const Placement& at, int x, int y,
+                           std::uint32_t argb) {
+  for (int dy = 0; dy < at.factor; ++dy) {
+    for (int dx = 0; dx < at.factor; ++dx) {
+      const std::uint32_t seen = frame.at(at.left + x * at.factor + dx, at.top + y * at.factor + dy);
+      if (seen != argb) {
+        char text[96];
+        std::snprintf(text, sizeof text, "pixel (%d,%d) part (%d,%d): %08X, expected %08X", x, y,
+                      dx, dy, seen, argb);
+        return text;
+      }
+    }
+  }
+  return {};
+}
+
+class SdlDisplayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A headless run chosen on purpose, with the deterministic software renderer.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    // Keeps the window's pixels in memory instead of in an OpenGL texture.
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  }
+  void TearDown() override { display.close(); }
+
+  SdlDisplay display;
+  ChartScreen screen;
+};
+
+TEST_F(SdlDisplayTest, ThreeFoldWindowShowsSixBitLevelsAtFullRange) {
+  ASSERT_TRUE(display.open()) << display.failure();
+  ASSERT_TRUE(display.is_open());
+  EXPECT_STREQ(SDL_GetWindowTitle(display.window()), "Ornavel");
+
+  screen.enter_chart_mode();
+  struct Case {
+    std::int16_t index;
+    int r, g, b;          // 6-bit levels set into the palette
+    std::uint32_t argb;   // what the device must show
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1, 0xFF040404},         {32, 32, 32, 32, 0xFF828282},
+      {62, 62, 62, 62, 0xFFFBFBFB},     {63, 63, 63, 63, 0xFFFFFFFF},
+      {255, 63, 0, 0, 0xFFFF0000},      {100, 1, 32, 62, 0xFF0482FB},
+      {101, 16, 47, 15, 0xFF41BE3C},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    screen.set_palette_entry(cases[i].index, packed(cases[i].r, cases[i].g, cases[i].b));
+    screen.plot_point(static_cast<float>(10 + i), 50.0f, cases[i].index);
+  }
+  screen.plot_point(319.0f, 199.0f, 63);
+  display.present(screen);
+
+  const Frame frame = read_frame(display);
+  ASSERT_EQ(frame.width, 960);
+  ASSERT_EQ(frame.height, 600);
+  const Placement at = whole_factor_placement(frame);
+  ASSERT_EQ(at.factor, 3);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(block_mismatch(frame, at, static_cast<int>(10 + i), 50, cases[i].argb), "")
+        << "palette index " << cases[i].index;
+  }
+  EXPECT_EQ(block_mismatch(frame, at, 319, 199, 0xFFFFFFFF), "");
+  EXPECT_EQ(block_mismatch(frame, at, 9, 50, 0xFF000000), "");   // the background
+  EXPECT_EQ(block_mismatch(frame, at, 0, 0, 0xFF000000), "");
+}
+
+TEST_F(SdlDisplayTest, PaletteChangeAloneReachesTheDevice) {
+  ASSERT_TRUE(display.open()) << display.failure();
+  screen.enter_chart_mode();
+  screen.set_palette_entry(40, packed(40, 40, 40));
+  screen.plot_point(100.0f, 100.0f, 40);
+  display.present(screen);
+  display.present(screen);  // nothing changed: the same picture stays
+  Frame frame = read_frame(display);
+  Placement at = whole_factor_placement(frame);
+  EXPECT_EQ(block_mismatch(frame, at, 100, 100, 0xFFA2A2A2), "");
+
+  // Drawn earlier, recoloured later: the pixel shows the new colour.
+  screen.set_palette_entry(40, packed(0, 63, 0));
+  display.present(screen);
+  frame = read_frame(display);
+  EXPECT_EQ(block_mismatch(frame, at, 100, 100, 0xFF00FF00), "");
+}
+
+TEST_F(SdlDisplayTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
+  ASSERT_TRUE(display.open()) << display.failure();
+  screen.enter_chart_mode();
+  screen.set_palette_entry(0, packed(63, 63, 63));  // the whole picture white
+  screen.set_palette_entry(7, packed(0, 0, 63));
+  screen.plot_point(0.0f, 0.0f, 7);
+  screen.plot_point(319.0f, 199.0f, 7);
+  display.present(screen);
+
+  struct Size {
+    int w, h, factor, left, top;
+  };
+  const Size sizes[] = {
+      {700, 450, 2, 30, 25},   // between 2x and 3x: 2x, centred
+      {1000, 500, 2, 180, 50}, // wide: bars left and right
+      {320, 200, 1, 0, 0},     // exactly one picture
+  };
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+    SDL_SetWindowSize(display.window(), size.w, size.h);
+    display.present(screen);
+    const Frame frame = read_frame(display);
+    ASSERT_EQ(frame.width, size.w);
+    ASSERT_EQ(frame.height, size.h);
+    const Placement at{size.factor, size.left, size.top};
+    EXPECT_EQ(block_mismatch(frame, at, 0, 0, 0xFF0000FF), "");
+    EXPECT_EQ(block_mismatch(frame, at, 319, 199, 0xFF0000FF), "");
+    EXPECT_EQ(block_mismatch(frame, at, 160, 100, 0xFFFFFFFF), "");
+    if (size.left > 0) {
+      EXPECT_EQ(frame.at(size.left - 1, size.h / 2), 0xFF000000u);
+      EXPECT_EQ(frame.at(size.w - size.left, size.h / 2), 0xFF000000u);
+    }
+    if (size.top > 0) {
+      EXPECT_EQ(frame.at(size.w / 2, size.top - 1), 0xFF000000u);
+      EXPECT_EQ(frame.at(size.w / 2, size.h - size.top), 0xFF000000u);
+    }
+  }
+
+  // Smaller than one picture: it shrinks to fit rather than vanishing.
+  SDL_SetWindowSize(display.window(), 200, 100);
+  display.present(screen);
+  const Frame small = read_frame(display);
+  ASSERT_EQ(small.width, 200);
+  EXPECT_EQ(small.at(100, 50), 0xFFFFFFFFu);  // the picture's middle
+  EXPECT_EQ(small.at(5, 50), 0xFF000000u);    // 160 wide, centred: a bar
+}
+
+TEST_F(SdlDisplayTest, CloseShutsSdlDownAndOpenWorksAgain) {
+  ASSERT_TRUE(display.open()) << display.failure();
+  display.close();
+  EXPECT_FALSE(display.is_open());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  display.present(screen);  // harmless when closed
+  ASSERT_TRUE(display.open()) << display.failure();
+  EXPECT_TRUE(display.is_open());
+}
+
+// A headless driver the user named is honoured, alone or in a list, in any letter case.
+TEST_F(SdlDisplayTest, HeadlessDriverNamedByTheUserIsADisplay) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  for (const char* named : {"offscreen", "OffScreen", "x11,offscreen"}) {
+    SCOPED_TRACE(named);
+    setenv("SDL_VIDEODRIVER", named, 1);
+    EXPECT_TRUE(display.open()) << display.failure();
+    display.close();
+  }
+}
+
+class NoDisplayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  }
+  SdlDisplay display;
+};
+
+// SDL chooses its headless driver by itself: that is no display at all.
+TEST_F(NoDisplayTest, FallbackToAHeadlessDriverIsNoDisplay) {
+  // Stands in for SDL's own fallback, which only happens on machines without
+  // any screen device; a hint is not the user's SDL_VIDEODRIVER.
+  for (const char* fallback : {"offscreen", "dummy"}) {
+    SCOPED_TRACE(fallback);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, fallback);
+    EXPECT_FALSE(display.open());
+    EXPECT_FALSE(display.is_open());
+    EXPECT_NE(display.failure(), "");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);  // nothing of SDL left running
+  }
+}
+
+TEST_F(NoDisplayTest, NoScreenInTheEnvironmentIsNoDisplay) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  const std::string chosen = SDL_GetCurrentVideoDriver();
+  SDL_Quit();
+  if (chosen != "offscreen" && chosen != "dummy") {
+    GTEST_SKIP() << "this machine has a screen device of its own (" << chosen << ")";
+  }
+  EXPECT_FALSE(display.open());
+  EXPECT_FALSE(display.is_open());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+}  // namespace
+}  // namespace ornavel
