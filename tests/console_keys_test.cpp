@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct ByteCase {
   std::string bytes;
   std::vector<KeyEvent> keys;
 };
+
+void PrintTo(const ByteCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsoleKeyDecoderTest : public testing::TestWithParam<ByteCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,9 @@ std::string row_text(const ChartScreen& s, int row, int first = 1, int last = 40
   return text;
 }
 
+// Columns 1-30: clear of the chart pixel that the prompt screen puts on row 24.
+std::string left_text(const ChartScreen& s, int row) { return row_text(s, row, 1, 30); }
+
 std::string padded(std::string text, std::size_t width = 40) {
   text.resize(width, ' ');
   return text;
@@ -221,6 +225,8 @@ struct CheckCase {
   const char* item;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << '[' << c.line << ']'; }
+
 class OneItemCheck : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(OneItemCheck, AcceptsExactlyOneTextItem) {
@@ -258,6 +264,8 @@ struct EditCase {
   bool insert = false;
   int bells = 0;
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class LineEditorKeys : public testing::TestWithParam<EditCase> {};
 
@@ -410,6 +418,8 @@ struct LongLineCase {
   bool wrap_pending;
 };
 
+void PrintTo(const LongLineCase& c, std::ostream* os) { *os << c.length << " characters"; }
+
 class LongLine : public testing::TestWithParam<LongLineCase> {};
 
 // Rows 21-24 hold 160 characters; the 161st makes the new line that scrolls.
@@ -438,7 +448,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongLine,
                                          LongLineCase{160, 0, 24, 40, true},
                                          LongLineCase{161, 1, 24, 2, false},
                                          LongLineCase{200, 1, 24, 40, true},
-                                         LongLineCase{255, 3, 24, 16, false}));
+                                         LongLineCase{255, 3, 24, 16, false}),
+                         [](const auto& info) { return "Chars" + std::to_string(info.param.length); });
 
 TEST(LineEditor, EditingAfterAScrollDrawsWhereTheLineMovedTo) {
   ChartScreen screen;
@@ -559,10 +570,10 @@ TEST(ReadAnswerLine, TwoItemsAskForARedoBelowTheLine) {
   FakeKeyboard keyboard(screen, keys({"abc, def", kEnter, "ok", kCtrlC}));
   const Outcome run = read(screen, keyboard);
   EXPECT_TRUE(run.broke);
-  EXPECT_EQ(row_text(screen, 21), padded("abc, def"));
-  EXPECT_EQ(row_text(screen, 22), padded(""));
-  EXPECT_EQ(row_text(screen, 23), padded("Redo from start"));
-  EXPECT_EQ(row_text(screen, 24), padded("ok"));
+  EXPECT_EQ(left_text(screen, 21), padded("abc, def", 30));
+  EXPECT_EQ(left_text(screen, 22), padded("", 30));
+  EXPECT_EQ(left_text(screen, 23), padded("Redo from start", 30));
+  EXPECT_EQ(left_text(screen, 24), padded("ok", 30));
   EXPECT_EQ(keyboard.waits.at(9), (FakeKeyboard::Spot{24, 1}));  // the fresh line's first wait
   EXPECT_EQ(scrolled_rows(screen), 0);
 }
@@ -572,6 +583,8 @@ struct AnswerCase {
   bool passes;
   const char* item;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << '[' << c.typed << ']'; }
 
 class ReadAnswerLineCheck : public testing::TestWithParam<AnswerCase> {};
 
@@ -605,13 +618,13 @@ TEST(ReadAnswerLine, RepeatedRedosScrollTheWindowAtEachNewLineOnRowTwentyFour) {
   EXPECT_EQ(scrolled_rows(screen), 6);
   EXPECT_EQ(screen.pixel(kLowX, kLowY - 6 * 8), kChartColour);
   EXPECT_EQ(screen.pixel(kLowX, kLowY), 0);
-  EXPECT_EQ(row_text(screen, 24 - 2 * 3 - 3), padded("a,b"));
-  EXPECT_EQ(row_text(screen, 24 - 2 * 3 - 1), padded("Redo from start"));
-  EXPECT_EQ(row_text(screen, 24 - 3 - 3), padded("c,d"));
-  EXPECT_EQ(row_text(screen, 24 - 3 - 1), padded("Redo from start"));
-  EXPECT_EQ(row_text(screen, 24 - 3), padded("e,f"));
-  EXPECT_EQ(row_text(screen, 24 - 1), padded("Redo from start"));
-  EXPECT_EQ(row_text(screen, 24), padded(""));
+  EXPECT_EQ(left_text(screen, 24 - 2 * 3 - 3), padded("a,b", 30));
+  EXPECT_EQ(left_text(screen, 24 - 2 * 3 - 1), padded("Redo from start", 30));
+  EXPECT_EQ(left_text(screen, 24 - 3 - 3), padded("c,d", 30));
+  EXPECT_EQ(left_text(screen, 24 - 3 - 1), padded("Redo from start", 30));
+  EXPECT_EQ(left_text(screen, 24 - 3), padded("e,f", 30));
+  EXPECT_EQ(left_text(screen, 24 - 1), padded("Redo from start", 30));
+  EXPECT_EQ(left_text(screen, 24), padded("", 30));
   // Every fresh line after the first redo starts on row 24.
   EXPECT_EQ(keyboard.waits.at(4), (FakeKeyboard::Spot{24, 1}));
   EXPECT_EQ(keyboard.waits.at(8), (FakeKeyboard::Spot{24, 1}));
@@ -645,7 +658,10 @@ TEST_P(ReadAnswerLineBreak, EndsWithTheTextCursorAfterTheTypedText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ReadAnswerLineBreak,
-                         testing::Values(KeyKind::kCtrlC, KeyKind::kCtrlBreak));
+                         testing::Values(KeyKind::kCtrlC, KeyKind::kCtrlBreak),
+                         [](const auto& info) {
+                           return std::string(info.param == KeyKind::kCtrlC ? "CtrlC" : "CtrlBreak");
+                         });
 
 TEST(ReadAnswerLine, BreakWithTheCursorInsideTheLineStillStandsAfterIt) {
   ChartScreen screen;
