@@ -3,6 +3,7 @@
 // fields, into the record store. Every failure raises a numbered error.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "chart/record_store.hpp"
 #include "platform/files.hpp"
@@ -31,7 +32,7 @@ class TableReader {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
   int field_ = 0;
 };
 

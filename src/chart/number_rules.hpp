@@ -1,0 +1,47 @@
+#pragma once
+// Numbers written in texts: the value of a numeric field of the data table and
+// the numeric value of a text (the duration). Decimal, hexadecimal (&H) and
+// octal (&O, &) forms, with an optional type mark after the number.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace ornavel {
+
+// How many bytes after the leading blanks (spaces, tabs, line feeds) the
+// number rules look at.
+inline constexpr std::size_t kNumericFieldWindow = 255;
+inline constexpr std::size_t kTextValueWindow = 128;
+
+using Bytes = std::span<const std::uint8_t>;
+
+inline Bytes as_bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Leading spaces, tabs and line feeds, skipped before any number.
+inline bool is_leading_blank(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\n'; }
+
+// The value of the number that `text` begins with, looking at every byte given.
+// A text without a number is 0. Raises 13 (Type mismatch) for a type mark that
+// does not suit the number, 6 (Overflow) for a magnitude above the largest
+// double or a hexadecimal or octal number of more than 32 bits.
+double number_value(Bytes text);
+
+// number_value of the first kNumericFieldWindow bytes after the leading blanks.
+double numeric_field_value(Bytes field_text);
+
+// number_value of the first kTextValueWindow bytes after the leading blanks.
+double numeric_value_of_text(Bytes text);
+inline double numeric_value_of_text(std::string_view text) { return numeric_value_of_text(as_bytes(text)); }
+
+// Into an integer field: nearest whole number, halves to the even neighbour;
+// raises 6 when the result is outside -32768..32767.
+std::int16_t to_integer_field(double value);
+
+// Into a float field (and the duration): nearest 32-bit float, ties to even;
+// raises 6 when that is not finite. A result of zero is +0.
+float to_float_field(double value);
+
+}  // namespace ornavel

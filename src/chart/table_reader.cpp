@@ -1,0 +1,69 @@
+#include "chart/table_reader.hpp"
+
+#include "chart/byte_source.hpp"
+#include "chart/field_reader.hpp"
+#include "chart/number_rules.hpp"
+
+namespace ornavel {
+
+struct TableReader::Impl {
+  explicit Impl(InputFile& file) : bytes(file), fields(bytes) {}
+
+  ByteSource bytes;
+  FieldReader fields;
+  TextValue duration_text{kTextValueWindow};
+  TextValue unit_text{0};
+};
+
+TableReader::TableReader(InputFile& file) : impl_(std::make_unique<Impl>(file)) {}
+
+TableReader::~TableReader() = default;
+
+void TableReader::read_header() {
+  for (field_ = 1; field_ <= 10; ++field_) impl_->fields.skip_text();
+  field_ = 10;
+}
+
+bool TableReader::at_end() {
+  if (impl_->bytes.get() == ByteSource::kEnd) return true;
+  impl_->bytes.unget();
+  return false;
+}
+
+void TableReader::read_record(RecordStore& store, std::int64_t k) {
+  // Records beyond the store's capacity are read by the same rules and dropped.
+  const bool kept = k >= 1 && k <= RecordStore::kCapacity;
+  const auto slot = static_cast<std::size_t>(kept ? k : 0);
+  FieldReader& fields = impl_->fields;
+
+  field_ = 1;
+  fields.skip_text();
+  field_ = 2;
+  const std::int16_t row = fields.read_integer();
+  if (kept) store.row[slot] = row;
+  field_ = 3;
+  const std::int16_t column = fields.read_integer();
+  if (kept) store.column[slot] = column;
+  field_ = 4;
+  fields.read_float();
+  field_ = 5;
+  fields.read_float();
+  field_ = 6;
+  fields.read_text(impl_->duration_text);
+  field_ = 7;
+  if (kept) {
+    fields.read_text(impl_->unit_text);
+    store.unit[slot] = impl_->unit_text.unit_code();
+  } else {
+    fields.skip_text();
+  }
+  for (field_ = 8; field_ <= 10; ++field_) fields.skip_text();
+  field_ = 10;
+
+  // The duration rule, once all ten fields are in.
+  const TextValue& text = impl_->duration_text;
+  const float duration = text.is_dash() ? 0.0f : to_float_field(numeric_value_of_text(text.window()));
+  if (kept) store.duration[slot] = duration;
+}
+
+}  // namespace ornavel

@@ -1,0 +1,578 @@
+// The table reader: fields, separators, line ends, the end of the table and
+// the records it stores. Every table is read whole, in 1-byte chunks and in
+// random chunks, and must give the same records, count and error each way.
+#include "chart/table_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/memory_files.hpp"
+#include "runctl/error.hpp"
+
+// Counts the bytes allocated while a test asks for it, to show that reading a
+// huge field takes no memory that grows with it.
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<std::size_t> g_allocated{0};
+}  // namespace
+
+// Not inlined, so that the compiler does not pair malloc with delete.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (g_counting.load(std::memory_order_relaxed)) g_allocated += size;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace ornavel {
+namespace {
+
+using namespace std::string_literals;
+
+// A field text as a short, readable test parameter: control bytes escaped,
+// long texts cut.
+std::string shown(const std::string& text) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size() && out.size() < 40; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 || b >= 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  if (out.size() >= 40) out += "...(" + std::to_string(text.size()) + " bytes)";
+  return out + "\"";
+}
+
+// What a whole reading leaves behind.
+struct TableResult {
+  std::unique_ptr<RecordStore> store = std::make_unique<RecordStore>();
+  std::int64_t count = 0;
+  ErrorNumber error = 0;
+  int field = 0;  // where the error was raised
+};
+
+// Reads a table the way the program does: header, then records while the
+// end-of-table test is false, until the end or the first error.
+TableResult read_table(InputFile& file) {
+  TableResult result;
+  TableReader reader(file);
+  try {
+    reader.read_header();
+    while (!reader.at_end()) {
+      ++result.count;
+      reader.read_record(*result.store, result.count);
+    }
+  } catch (const RaisedError& e) {
+    result.error = e.number();
+    result.field = reader.field_number();
+  }
+  return result;
+}
+
+void expect_same(const TableResult& a, const TableResult& b) {
+  EXPECT_EQ(a.count, b.count);
+  EXPECT_EQ(a.error, b.error);
+  EXPECT_EQ(a.field, b.field);
+  const std::int64_t stored = std::min<std::int64_t>(a.count, RecordStore::kCapacity);
+  for (std::int64_t k = 1; k <= stored; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    ASSERT_EQ(a.store->row[i], b.store->row[i]) << "record " << k;
+    ASSERT_EQ(a.store->column[i], b.store->column[i]) << "record " << k;
+    ASSERT_EQ(std::memcmp(&a.store->duration[i], &b.store->duration[i], sizeof(float)), 0) << "record " << k;
+    ASSERT_EQ(a.store->unit[i], b.store->unit[i]) << "record " << k;
+  }
+}
+
+// Reads `file` in one go, then again in 1-byte and in random chunks, and
+// checks that every way gives the same result.
+TableResult read_every_way(const MemoryInputFile& file) {
+  MemoryInputFile whole = file;
+  TableResult first = read_table(whole);
+  MemoryInputFile single = file;
+  single.chunks_of(1);
+  {
+    SCOPED_TRACE("1-byte chunks");
+    expect_same(read_table(single), first);
+  }
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    for (std::size_t max : {7u, 300u}) {
+      MemoryInputFile random = file;
+      random.random_chunks(seed, max);
+      SCOPED_TRACE("random chunks, seed " + std::to_string(seed) + ", up to " + std::to_string(max));
+      expect_same(read_table(random), first);
+    }
+  }
+  return first;
+}
+
+TableResult read_every_way(const std::string& bytes) { return read_every_way(MemoryInputFile(bytes)); }
+
+const std::string kHeader = "nuclide,row,column,z,n,half_life,unit,decay_modes,spin_parity,discovered\r\n";
+
+// One record of ten fields: the row, column, duration and unit texts as given.
+std::string record(const std::string& row, const std::string& column, const std::string& duration,
+                   const std::string& unit, const std::string& line_end = "\r\n") {
+  return "name," + row + "," + column + ",1.5,2," + duration + "," + unit + ",x,y,z" + line_end;
+}
+
+const std::string kFirst = record("10", "20", "1.5", "ms");
+const std::string kSecond = record("30", "40", "-", "s");
+
+UnitCode unit(const char (&code)[3]) {
+  return {static_cast<std::uint8_t>(code[0]), static_cast<std::uint8_t>(code[1])};
+}
+
+void expect_record(const TableResult& r, std::size_t k, int row, int column, float duration,
+                   UnitCode code) {
+  EXPECT_EQ(r.store->row[k], row) << "record " << k;
+  EXPECT_EQ(r.store->column[k], column) << "record " << k;
+  EXPECT_EQ(r.store->duration[k], duration) << "record " << k;
+  EXPECT_EQ(r.store->unit[k], code) << "record " << k;
+}
+
+TEST(TableReader, StoresRowColumnDurationAndUnitOfEachRecord) {
+  const TableResult r = read_every_way(kHeader + kFirst + kSecond);
+  EXPECT_EQ(r.count, 2);
+  EXPECT_EQ(r.error, 0);
+  expect_record(r, 1, 10, 20, 1.5f, unit("ms"));
+  expect_record(r, 2, 30, 40, 0.0f, unit("s "));
+}
+
+// ---------------------------------------------------------------------------
+// Shapes of a table: how many records it holds and where it fails.
+
+struct ShapeCase {
+  const char* name;
+  std::string bytes;
+  std::int64_t count;
+  ErrorNumber error;
+  int field;
+  std::optional<std::pair<int, int>> first_row_column = std::nullopt;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class TableShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(TableShapeTest, GivesTheRecordCountAndError) {
+  const ShapeCase& c = GetParam();
+  const TableResult r = read_every_way(c.bytes);
+  EXPECT_EQ(r.count, c.count);
+  EXPECT_EQ(r.error, c.error);
+  if (c.error != 0) {
+    EXPECT_EQ(r.field, c.field);
+  }
+  if (c.first_row_column) {
+    EXPECT_EQ(r.store->row[1], c.first_row_column->first);
+    EXPECT_EQ(r.store->column[1], c.first_row_column->second);
+  }
+}
+
+const std::string kNoFinalLineEnd = kHeader + kFirst + kSecond.substr(0, kSecond.size() - 2);
+
+INSTANTIATE_TEST_SUITE_P(
+    EndOfTable, TableShapeTest,
+    ::testing::Values(
+        ShapeCase{"final CR LF", kHeader + kFirst + kSecond, 2, 0, 0},
+        ShapeCase{"no final line end", kNoFinalLineEnd, 2, 0, 0},
+        ShapeCase{"0x1A after the final line end", kHeader + kFirst + kSecond + "\x1A", 2, 0, 0},
+        ShapeCase{"0x1A right after the last field", kNoFinalLineEnd + "\x1A" + "junk", 2, 0, 0},
+        ShapeCase{"0x1A between records hides the rest", kHeader + kFirst + "\x1A" + kSecond, 1, 0, 0},
+        ShapeCase{"blank line after the last record", kHeader + kFirst + "\r\n", 2, err::kInputPastEnd, 2},
+        ShapeCase{"spaces after the last record", kHeader + kFirst + "   ", 2, err::kInputPastEnd, 1},
+        ShapeCase{"NUL after the last record", kHeader + kFirst + "\0"s, 2, err::kInputPastEnd, 2},
+        ShapeCase{"lone LF after the last record", kHeader + kFirst + "\n", 2, err::kInputPastEnd, 2},
+        ShapeCase{"empty file", "", 0, err::kInputPastEnd, 1},
+        ShapeCase{"file that begins with 0x1A", "\x1A" + kHeader + kFirst, 0, err::kInputPastEnd, 1},
+        ShapeCase{"header only", kHeader, 0, 0, 0},
+        ShapeCase{"header only, no line end", kHeader.substr(0, kHeader.size() - 2), 0, 0, 0},
+        ShapeCase{"header cut short", "a,b,c", 0, err::kInputPastEnd, 4},
+        ShapeCase{"record cut after its fifth field", kHeader + kFirst + "n,1,2,3,4", 2,
+                  err::kInputPastEnd, 6},
+        ShapeCase{"record cut right after a comma", kHeader + kFirst + "n,1,2,3,4,5,ms,", 2,
+                  err::kInputPastEnd, 8},
+        // The last field is empty and the file ends right after its comma: the
+        // field's start meets the end of the table.
+        ShapeCase{"empty tenth field at the very end", kHeader + kFirst + "n,1,2,3,4,5,ms,a,b,", 2,
+                  err::kInputPastEnd, 10},
+        ShapeCase{"0x1A inside a record", kHeader + kFirst + "n,1,2,3\x1A,4,5,ms,a,b,c\r\n", 2,
+                  err::kInputPastEnd, 5},
+        ShapeCase{"0x1A inside a quoted field ends it", kHeader + "n,1,2,3,4,5,ms,a,b,\"c\x1A\"\r\n", 1,
+                  0, 0},
+        ShapeCase{"quoted last field ended by the end of the file", kHeader + "n,1,2,3,4,5,ms,a,b,\"c,d",
+                  1, 0, 0}));
+
+INSTANTIATE_TEST_SUITE_P(
+    FieldCounts, TableShapeTest,
+    ::testing::Values(
+        // The file's first record field lands in the header, every record
+        // shifts by one, the last one lacks its tenth field.
+        ShapeCase{"header of nine fields", "a,b,c,d,e,f,g,h,i\r\n" + kFirst + kSecond, 2,
+                  err::kInputPastEnd, 10, std::pair{20, 2}},
+        ShapeCase{"header of eleven fields", "a,b,c,d,e,f,g,h,i,j,k\r\n" + kFirst + kSecond, 3,
+                  err::kInputPastEnd, 2, std::pair{0, 10}},
+        // An eleventh, empty field becomes field 1 of the next record.
+        ShapeCase{"comma after the tenth field", kHeader + record("10", "20", "1", "s", ",\r\n") + kSecond,
+                  3, err::kInputPastEnd, 2, std::pair{10, 20}},
+        // A lone LF separates nothing: the tenth field of a line and the first
+        // of the next merge into one.
+        ShapeCase{"lines ending in LF alone", "a,b,c,d,e,f,g,h,i,j\n" + record("10", "20", "1", "s", "\n") +
+                                                   record("30", "40", "1", "s", "\n"),
+                  2, err::kInputPastEnd, 9, std::pair{20, 2}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Splitting, TableShapeTest,
+    ::testing::Values(
+        // A space ends a numeric field; "34" becomes the column, and everything
+        // after shifts by one field.
+        ShapeCase{"space inside a row", kHeader + "n,12 34,20,1.5,2,7,ms,x,y,z\r\n", 2, err::kInputPastEnd,
+                  2, std::pair{12, 34}},
+        ShapeCase{"spaces around a number", kHeader + "n,  12  ,  20 \r\n1,2,3,ms,x,y,z\r\n", 1, 0, 0,
+                  std::pair{12, 20}},
+        // Letters after a closing quote begin the next field.
+        ShapeCase{"letters after a closing quote", kHeader + "\"ab\"cd,10,20,1,2,3,ms,x,y,z\r\n", 2,
+                  err::kInputPastEnd, 2, std::pair{0, 10}},
+        ShapeCase{"spaces after a closing quote", kHeader + "\"ab\"   ,10,20,1,2,3,ms,x,y,z\r\n", 1, 0, 0,
+                  std::pair{10, 20}},
+        // A quote after leading tabs does not protect a comma.
+        ShapeCase{"quote after a tab", kHeader + "\t\"a,b\",10,20,1,2,3,ms,x,y,z\r\n", 2,
+                  err::kInputPastEnd, 2, std::pair{0, 10}},
+        // A NUL ends the skipping of spaces; the spaces after it end the row.
+        ShapeCase{"NUL then spaces before a number", kHeader + "n,\0 12,20,1,2,3,ms,x,y,z\r\n"s, 2,
+                  err::kInputPastEnd, 2, std::pair{0, 12}},
+        // One CR right after a line feed is dropped; a second one ends the field.
+        ShapeCase{"LF CR inside a text field", kHeader + "a\n\rb,10,20,1,2,3,ms,x,y,z\r\n", 1, 0, 0,
+                  std::pair{10, 20}},
+        ShapeCase{"LF NUL CR inside a text field", kHeader + "a\n\0\rb,10,20,1,2,3,ms,x,y,z\r\n"s, 1, 0, 0,
+                  std::pair{10, 20}},
+        ShapeCase{"LF CR CR inside a text field", kHeader + "a\n\r\rb,10,20,1,2,3,ms,x,y,z\r\n", 2,
+                  err::kInputPastEnd, 2, std::pair{0, 10}},
+        ShapeCase{"LF CR inside a numeric field", kHeader + "n,1\n\r2,20,1,2,3,ms,x,y,z\r\n", 1, 0, 0,
+                  std::pair{12, 20}}));
+
+// ---------------------------------------------------------------------------
+// Layouts that must not change the records read.
+
+struct LayoutCase {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class SameRecordsTest : public ::testing::TestWithParam<LayoutCase> {};
+
+const std::string kPlainTable = kHeader + record("10", "20", "1.5", "ms") + record("30", "40", "-", "s");
+
+TEST_P(SameRecordsTest, ReadsLikeThePlainTable) {
+  const TableResult expected = read_every_way(kPlainTable);
+  ASSERT_EQ(expected.count, 2);
+  expect_same(read_every_way(GetParam().bytes), expected);
+}
+
+// The plain table with every comma after field `n` of the first record turned
+// into `separator`.
+std::string with_separator_after(int n, const std::string& separator) {
+  std::string first = record("10", "20", "1.5", "ms");
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) at = first.find(',', at + 1);
+  first.replace(at, 1, separator);
+  return kHeader + first + record("30", "40", "-", "s");
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SameRecordsTest,
+    ::testing::Values(
+        LayoutCase{"lines ending in CR alone", replace_all(kPlainTable, "\r\n", "\r")},
+        LayoutCase{"record over two lines after field 1", with_separator_after(1, "\r\n")},
+        LayoutCase{"record over two lines after field 3", with_separator_after(3, "\r\n")},
+        LayoutCase{"record over two lines after field 6", with_separator_after(6, "\r")},
+        LayoutCase{"record over two lines after field 9", with_separator_after(9, "\r\n")},
+        LayoutCase{"header and records on one line", replace_all(kPlainTable, "\r\n", ",").substr(
+                                                         0, replace_all(kPlainTable, "\r\n", ",").size() - 1)},
+        LayoutCase{"spaces before every field", replace_all(kPlainTable, ",", ",   ")},
+        LayoutCase{"quoted text fields",
+                   kHeader + "\"name\",10,20,1.5,2,\"1.5\",\"ms\",\"x\",\"y\",\"z\"\r\n" + record("30", "40", "-", "s")},
+        LayoutCase{"quoted fields holding commas and line ends",
+                   kHeader + "\"a,b\r\nc\",10,20,1.5,2,1.5,ms,\"x,\r\ny\",y,\"\nz\"\r\n" +
+                       record("30", "40", "-", "s")},
+        LayoutCase{"NUL bytes inside fields",
+                   kHeader + "na\0me,1\0"s + "0,\0" "20,1.\0" "5,2,1\0.5,m\0s,x,y,z\0\r\n"s +
+                       record("30", "40", "\0-\0"s, "s")},
+        LayoutCase{"fields of more than 255 bytes",
+                   kHeader + record("10", "20", "1.5", "ms" + std::string(300, 'q')).replace(0, 4, std::string(1000, 'n')) +
+                       record("30", "40", "-" + std::string(300, ' '), "s")}));
+
+// ---------------------------------------------------------------------------
+// Field values.
+
+struct FieldCase {
+  std::string text;
+  double expected;  // ignored when `error` is set
+  ErrorNumber error = 0;
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << shown(c.text); }
+
+class IntegerFieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(IntegerFieldTest, GivesTheRow) {
+  const FieldCase& c = GetParam();
+  const TableResult r = read_every_way(kHeader + record(c.text, "0", "1", "s"));
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(r.error, c.error);
+  if (c.error != 0) {
+    EXPECT_EQ(r.field, 2);
+  } else {
+    EXPECT_EQ(r.store->row[1], c.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntegerFieldTest,
+    ::testing::Values(FieldCase{"2.5", 2}, FieldCase{"3.5", 4}, FieldCase{"-2.5", -2}, FieldCase{"1e2", 100},
+                      FieldCase{"12abc", 12}, FieldCase{"abc", 0}, FieldCase{"", 0}, FieldCase{"1\t2", 12},
+                      FieldCase{"&H1F", 31}, FieldCase{"&HFFFF", -1}, FieldCase{"&H8000", -32768},
+                      FieldCase{"-32768", -32768}, FieldCase{"\"12\"", 0}, FieldCase{"\t12", 12},
+                      FieldCase{"1\n2", 12}, FieldCase{"\n\n7", 7}, FieldCase{"1\0"s "2", 12},
+                      FieldCase{"12%", 12}, FieldCase{"32767.5", 0, err::kOverflow},
+                      FieldCase{"40000", 0, err::kOverflow}, FieldCase{"&H10000", 0, err::kOverflow},
+                      FieldCase{"1234567890123456789012345", 0, err::kOverflow},
+                      FieldCase{"1.5%", 0, err::kTypeMismatch}, FieldCase{"1e999", 0, err::kOverflow},
+                      // Only the first 255 bytes after the blanks are looked at.
+                      FieldCase{"\t" + std::string(254, '0') + "12", 1},
+                      FieldCase{std::string(300, '0') + "1e999", 0}));
+
+class FloatFieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+// Fields 4 and 5 are read and dropped, but their errors stop the reading.
+TEST_P(FloatFieldTest, IsCheckedThoughDropped) {
+  const FieldCase& c = GetParam();
+  for (int field : {4, 5}) {
+    const std::string row = "n,1,2," + (field == 4 ? c.text + ",0" : "0," + c.text) + ",3,s,x,y,z\r\n";
+    const TableResult r = read_every_way(kHeader + row);
+    EXPECT_EQ(r.error, c.error) << "field " << field;
+    if (c.error != 0) {
+      EXPECT_EQ(r.field, field);
+    } else {
+      EXPECT_EQ(r.store->duration[1], 3.0f) << "field " << field;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FloatFieldTest,
+                         ::testing::Values(FieldCase{"3.4028235e38", 0}, FieldCase{"1e-50", 0},
+                                           FieldCase{"abc", 0}, FieldCase{"", 0},
+                                           FieldCase{"1e39", 0, err::kOverflow},
+                                           FieldCase{"-3.5e38", 0, err::kOverflow},
+                                           FieldCase{"1e400", 0, err::kOverflow},
+                                           FieldCase{"1.5%", 0, err::kTypeMismatch},
+                                           FieldCase{"&H1FFFF%", 0, err::kTypeMismatch}));
+
+class DurationTest : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(DurationTest, FollowsTheDurationRule) {
+  const FieldCase& c = GetParam();
+  const TableResult r = read_every_way(kHeader + record("1", "2", c.text, "s"));
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(r.error, c.error);
+  if (c.error != 0) {
+    // Raised once all ten fields are in; the unit is already stored.
+    EXPECT_EQ(r.field, 10);
+    EXPECT_EQ(r.store->unit[1], unit("s "));
+  } else {
+    EXPECT_EQ(r.store->duration[1], static_cast<float>(c.expected));
+    EXPECT_EQ(std::signbit(r.store->duration[1]), std::signbit(c.expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DurationTest,
+    ::testing::Values(FieldCase{"-", 0}, FieldCase{"  -  ", 0}, FieldCase{"\t-", 0}, FieldCase{"\"-\"", 0},
+                      FieldCase{"\" - \"", 0}, FieldCase{"-5", -5}, FieldCase{"- 5", -5},
+                      FieldCase{"\"-5\"", -5}, FieldCase{"-" + std::string(100, ' ') + "5", -5},
+                      FieldCase{"-5" + std::string(300, ' '), -5}, FieldCase{"1.5e3", 1500},
+                      FieldCase{"1 000", 1000}, FieldCase{"n/a", 0}, FieldCase{"", 0},
+                      FieldCase{"1e-50", 0}, FieldCase{"-1e-50", 0}, FieldCase{"0.1", 0.1f},
+                      FieldCase{"3.4028235e38", FLT_MAX}, FieldCase{"\t\"12\"", 12},
+                      FieldCase{"\"\n\t 12\"", 12}, FieldCase{"\"1\r\n2\"", 12}, FieldCase{"1%", 1},
+                      FieldCase{"&H1F", 31},
+                      // The numeric value looks at 128 bytes after the blanks.
+                      FieldCase{"\"   " + std::string(127, '0') + "5\"", 5},
+                      FieldCase{"\"   " + std::string(128, '0') + "5\"", 0},
+                      FieldCase{"1" + std::string(127, '0') + "e-120", 0, err::kOverflow},
+                      FieldCase{"1e39", 0, err::kOverflow}, FieldCase{"-1e39", 0, err::kOverflow},
+                      FieldCase{"-" + std::string(50, ' ') + "1e39", 0, err::kOverflow},
+                      FieldCase{"1.5%", 0, err::kTypeMismatch}, FieldCase{"1e999", 0, err::kOverflow}));
+
+struct UnitCase {
+  std::string text;
+  const char* expected;
+};
+
+void PrintTo(const UnitCase& c, std::ostream* os) { *os << shown(c.text); }
+
+class UnitCodeTest : public ::testing::TestWithParam<UnitCase> {};
+
+TEST_P(UnitCodeTest, KeepsTwoBytesSpacePadded) {
+  const TableResult r = read_every_way(kHeader + record("1", "2", "3", GetParam().text));
+  ASSERT_EQ(r.count, 1);
+  ASSERT_EQ(r.error, 0);
+  const char* e = GetParam().expected;
+  EXPECT_EQ(r.store->unit[1], (UnitCode{static_cast<std::uint8_t>(e[0]), static_cast<std::uint8_t>(e[1])}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnitCodeTest,
+    ::testing::Values(UnitCase{"ms", "ms"}, UnitCase{"min", "mi"}, UnitCase{"s", "s "},
+                      UnitCase{"\"m\"", "m "}, UnitCase{"", "  "}, UnitCase{"MS", "MS"},
+                      UnitCase{"  ms  ", "ms"}, UnitCase{"m s", "m "}, UnitCase{"\" m\"", " m"},
+                      UnitCase{"\"\"", "  "}, UnitCase{"\"a,b\"", "a,"}, UnitCase{"\t\ts", "s "},
+                      UnitCase{"s\t", "s\t"}, UnitCase{"\t\"h\"x", "h "}, UnitCase{"\t\"hx", "hx"},
+                      UnitCase{"\0  ms"s, "ms"}, UnitCase{"m\0s"s, "ms"}, UnitCase{"y\nr", "yr"},
+                      UnitCase{"\"\xB5s\"", "\xB5s"}, UnitCase{"ms" + std::string(100000, 'x'), "ms"}));
+
+// ---------------------------------------------------------------------------
+// More than the store holds.
+
+// `n` records with row k % 200, column k % 320 and duration k.
+std::string numbered_records(int from, int to) {
+  std::string out;
+  for (int k = from; k <= to; ++k) {
+    out += record(std::to_string(k % 200), std::to_string(k % 320), std::to_string(k), "s");
+  }
+  return out;
+}
+
+TEST(TableReader, ReadsExactly5000Records) {
+  const TableResult r = read_every_way(kHeader + numbered_records(1, 5000));
+  EXPECT_EQ(r.count, 5000);
+  EXPECT_EQ(r.error, 0);
+  expect_record(r, 1, 1, 1, 1.0f, unit("s "));
+  expect_record(r, 5000, 0, 5000 % 320, 5000.0f, unit("s "));
+}
+
+TEST(TableReader, ReadsRecordsBeyond5000WithoutStoringThem) {
+  const TableResult r = read_every_way(kHeader + numbered_records(1, 5003));
+  EXPECT_EQ(r.count, 5003);
+  EXPECT_EQ(r.error, 0);
+  expect_record(r, 5000, 0, 5000 % 320, 5000.0f, unit("s "));
+}
+
+TEST(TableReader, ChecksRecordsBeyond5000ByTheSameRules) {
+  const std::string good = kHeader + numbered_records(1, 5001);
+  struct Tail {
+    std::string bytes;
+    ErrorNumber error;
+    int field;
+  };
+  for (const Tail& tail : {Tail{"n,1,2,1e39,0,1,s,x,y,z\r\n", err::kOverflow, 4},
+                           Tail{"n,40000,2,0,0,1,s,x,y,z\r\n", err::kOverflow, 2},
+                           Tail{"n,1,2,0,0,1e39,s,x,y,z\r\n", err::kOverflow, 10},
+                           Tail{"n,1,2,0,0,1.5%,s,x,y,z\r\n", err::kTypeMismatch, 10},
+                           Tail{"n,1,2,0,0,1,s", err::kInputPastEnd, 8}}) {
+    SCOPED_TRACE(tail.bytes);
+    const TableResult r = read_every_way(good + tail.bytes);
+    EXPECT_EQ(r.count, 5002);
+    EXPECT_EQ(r.error, tail.error);
+    EXPECT_EQ(r.field, tail.field);
+    expect_record(r, 5000, 0, 5000 % 320, 5000.0f, unit("s "));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The file underneath.
+
+TEST(TableReader, ReadErrorsStopTheReadingWithTheirNumber) {
+  const std::string table = kHeader + kFirst + kSecond;
+  struct Failure {
+    std::uint64_t offset;
+    ErrorNumber error;
+    std::int64_t count;
+  };
+  for (const Failure& f : {Failure{0, err::kPathFileAccess, 0}, Failure{5, err::kPermissionDenied, 0},
+                           Failure{kHeader.size() + kFirst.size() + 3, err::kPathFileAccess, 2}}) {
+    MemoryInputFile file(table);
+    file.fail_at(f.offset, f.error);
+    const TableResult r = read_every_way(file);
+    EXPECT_EQ(r.error, f.error) << "offset " << f.offset;
+    EXPECT_EQ(r.count, f.count) << "offset " << f.offset;
+  }
+}
+
+TEST(TableReader, TheEndOnceMetStaysMetWhenTheFileGrows) {
+  MemoryInputFile file(kHeader);
+  TableReader reader(file);
+  reader.read_header();
+  ASSERT_TRUE(reader.at_end());
+  file.append(kFirst);
+  EXPECT_TRUE(reader.at_end());
+  RecordStore store;
+  try {
+    reader.read_record(store, 1);
+    ADD_FAILURE() << "no error";
+  } catch (const RaisedError& e) {
+    EXPECT_EQ(e.number(), err::kInputPastEnd);
+    EXPECT_EQ(reader.field_number(), 1);
+  }
+}
+
+TEST(TableReader, TheEndOfTableTestConsumesNothing) {
+  MemoryInputFile file(kHeader + kFirst);
+  file.chunks_of(1);
+  TableReader reader(file);
+  reader.read_header();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(reader.at_end());
+  RecordStore store;
+  reader.read_record(store, 1);
+  EXPECT_EQ(store.row[1], 10);
+  EXPECT_TRUE(reader.at_end());
+}
+
+// Gigabyte fields are read without memory that grows with them: a discarded
+// text field, the duration text and a numeric field.
+TEST(TableReader, ReadsHugeFieldsInConstantMemory) {
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  constexpr std::uint64_t kHuge = std::uint64_t{64} << 20;
+  MemoryInputFile file(std::vector<MemoryInputFile::Piece>{
+      {kHeader + "n,1,2,0.5", 1}, {"0", kHuge},         // field 4: 0.5000...
+      {",2,1.5e3", 1},            {"x", kHuge},         // field 6: 1.5e3xxx...
+      {",ms", 1},                 {"s", kHuge},         // field 7: mssss...
+      {",\"", 1},                {"y,\r\n", kGiB / 4},  // field 8: 1 GiB, quoted
+      {"\",9,10\r\n", 1}});
+  g_allocated = 0;
+  g_counting = true;
+  const TableResult r = read_table(file);
+  g_counting = false;
+  EXPECT_LT(g_allocated.load(), std::size_t{1} << 20);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(r.error, 0);
+  expect_record(r, 1, 1, 2, 1500.0f, unit("ms"));
+  EXPECT_EQ(file.position(), file.size());
+}
+
+}  // namespace
+}  // namespace ornavel
