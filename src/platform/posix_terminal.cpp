@@ -1,0 +1,85 @@
+#include "platform/posix_terminal.hpp"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/posix_signals.hpp"
+
+namespace ornavel::terminal {
+namespace {
+
+int set_mode(const termios& mode) {
+  int result;
+  do {
+    result = ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+// The wake pipe stays readable until emptied; a wait that saw it must empty
+// it or every later wait would return at once.
+void drain_wake_pipe(int fd) {
+  std::uint8_t bytes[64];
+  while (::read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace
+
+bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+void discard_typed_ahead() {
+  if (stdin_is_terminal()) ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+bool wait_for_stdin(bool watch_stdin, int timeout_ms) {
+  pollfd fds[2];
+  nfds_t count = 0;
+  if (watch_stdin) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+  const int wake = signals::wake_fd();
+  if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
+  // Without a wake pipe a signal could go unseen: never sleep without a limit then.
+  if (wake < 0 && timeout_ms < 0) timeout_ms = 50;
+
+  const int ready = ::poll(fds, count, timeout_ms);
+  if (ready <= 0) return false;  // timeout, or EINTR: the caller looks at the signal flags
+  bool input = false;
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == wake) {
+      drain_wake_pipe(wake);
+    } else {
+      input = true;  // POLLIN, POLLHUP, POLLERR, POLLNVAL: a read tells which
+    }
+  }
+  return input;
+}
+
+ReadResult read_stdin(std::uint8_t* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, capacity);
+    if (n > 0) return {static_cast<std::size_t>(n), false};
+    if (n == 0) return {0, true};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {0, false};
+    return {0, true};  // EIO after a hang-up, EBADF for a closed descriptor, ...
+  }
+}
+
+KeyByKeyMode::KeyByKeyMode() {
+  if (!stdin_is_terminal()) return;
+  if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
+  if (::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+  termios keys = saved_;
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  active_ = set_mode(keys) == 0;
+}
+
+KeyByKeyMode::~KeyByKeyMode() {
+  if (active_) set_mode(saved_);
+}
+
+}  // namespace ornavel::terminal

@@ -1,0 +1,48 @@
+#pragma once
+// Standard input at the system level: whether it is a terminal, a key-by-key
+// mode for the key pause, and waiting for and reading bytes without ever
+// blocking where a signal or the window needs attention.
+#include <cstddef>
+#include <cstdint>
+#include <termios.h>
+
+namespace ornavel::terminal {
+
+bool stdin_is_terminal();
+// Drops what was typed on the terminal but not read yet (no-op for non-terminals).
+void discard_typed_ahead();
+
+// Sleeps until standard input can be read (only when `watch_stdin`), a signal
+// arrives, or `timeout_ms` passed (negative: no limit). True when standard
+// input is ready, which includes its end, a hang-up or an error: the next
+// read_stdin() then returns at once.
+bool wait_for_stdin(bool watch_stdin, int timeout_ms);
+
+struct ReadResult {
+  std::size_t count = 0;  // bytes read
+  bool end = false;       // end of input, hang-up or a read error
+};
+// One read of what standard input holds; call it after wait_for_stdin() said
+// ready, so it does not block. Interrupted reads are retried.
+ReadResult read_stdin(std::uint8_t* buffer, std::size_t capacity);
+
+// While alive, the terminal on standard input delivers each key at once and
+// does not echo it. The mode found is given back when it ends, whichever way
+// the scope is left. Does nothing unless standard input is a terminal of
+// which this process is in the foreground (a background job must not touch it).
+class KeyByKeyMode {
+ public:
+  KeyByKeyMode();
+  ~KeyByKeyMode();
+  KeyByKeyMode(const KeyByKeyMode&) = delete;
+  KeyByKeyMode& operator=(const KeyByKeyMode&) = delete;
+
+  // True when the terminal is in key-by-key mode and may be read.
+  bool active() const { return active_; }
+
+ private:
+  termios saved_{};
+  bool active_ = false;
+};
+
+}  // namespace ornavel::terminal

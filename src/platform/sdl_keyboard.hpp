@@ -1,0 +1,92 @@
+#pragma once
+// The program's keyboards on a desktop: the window's keys when standard input
+// is a terminal, else the bytes of standard input. Both keep the window drawn
+// while they wait, end on a window close or a terminate request, and sleep
+// instead of spinning.
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "platform/keys.hpp"
+#include "platform/sdl_audio_bell.hpp"
+#include "screen/console_keys.hpp"
+
+union SDL_Event;
+
+namespace ornavel {
+
+class ChartScreen;
+class SdlDisplay;
+
+// Bytes of standard input turned into keys.
+class StdinKeys {
+ public:
+  // Reads what standard input holds now (call when a wait said it is ready)
+  // and appends the keys it makes.
+  void read_available(std::deque<KeyEvent>& keys);
+  bool at_end() const { return end_; }
+
+ private:
+  ConsoleKeyDecoder decoder_;
+  bool end_ = false;
+};
+
+// What both keyboards share: the window to keep drawn, the queue of keys
+// taken but not yet handed out, the bell and the key pause.
+class DesktopKeyboard : public Keyboard {
+ public:
+  void wait_any_key() override;
+  void bell() override { bell_.ring(); }
+
+ protected:
+  DesktopKeyboard(SdlDisplay& display, const ChartScreen& screen)
+      : display_(display), screen_(screen) {}
+
+  // The window is shut or the program was asked to end: every wait returns kQuit.
+  bool quitting() const;
+  // Takes the window's own events (redraws, full screen, close); true for the
+  // close, which makes quitting() true.
+  bool take_window_event(const SDL_Event& event);
+  // Drops the keys of every source: own queue, pending Ctrl-C signals, SDL's
+  // queued key events, the terminal's typed-ahead bytes.
+  void drop_waiting_keys();
+  // The next key from standard input's bytes, the window kept drawn meanwhile.
+  KeyEvent wait_stdin_key();
+
+  SdlDisplay& display_;
+  const ChartScreen& screen_;
+  std::deque<KeyEvent> queue_;
+  StdinKeys stdin_;
+  bool closed_ = false;
+
+ private:
+  SdlAudioBell bell_;
+};
+
+// Standard input is a terminal: keys come from the window, in the order typed.
+// Without an open window the terminal's lines are read instead.
+class WindowKeyboard final : public DesktopKeyboard {
+ public:
+  WindowKeyboard(SdlDisplay& display, const ChartScreen& screen)
+      : DesktopKeyboard(display, screen) {}
+  KeyEvent wait_key() override;
+  void flush() override { drop_waiting_keys(); }
+
+ private:
+  void take(const SDL_Event& event);
+};
+
+// Standard input is a file or a pipe: its bytes are the keys; the window only
+// stays drawn and can be closed.
+class StdinKeyboard final : public DesktopKeyboard {
+ public:
+  StdinKeyboard(SdlDisplay& display, const ChartScreen& screen)
+      : DesktopKeyboard(display, screen) {}
+  KeyEvent wait_key() override;
+  void flush() override { drop_waiting_keys(); }
+};
+
+// The keyboard that fits standard input.
+std::unique_ptr<Keyboard> make_desktop_keyboard(SdlDisplay& display, const ChartScreen& screen);
+
+}  // namespace ornavel
