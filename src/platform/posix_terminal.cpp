@@ -69,7 +69,10 @@ ReadResult read_stdin(std::uint8_t* buffer, std::size_t capacity) {
 
 KeyByKeyMode::KeyByKeyMode() {
   if (!stdin_is_terminal()) return;
-  if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
+  // A background job of its own terminal would be stopped by touching it.
+  // (A terminal that is not the controlling one has no foreground to check.)
+  const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+  if (foreground >= 0 && foreground != ::getpgrp()) return;
   if (::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
   termios keys = saved_;
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
