@@ -95,8 +95,8 @@ TEST(Cp437, EveryUpperCodeRoundTripsThroughTheSystemConverter) {
     char* in_ptr = in;
     char* out_ptr = out;
     std::size_t in_left = 1, out_left = sizeof out;
-    ASSERT_NE(iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left), static_cast<std::size_t>(-1))
-        << code;
+    const std::size_t converted = iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left);
+    ASSERT_NE(converted, static_cast<std::size_t>(-1)) << code;
     const std::string utf8(out, out_ptr);
     const Codes codes = cp437_codes(utf8);
     ASSERT_EQ(codes.size(), 1u) << code;

@@ -48,7 +48,8 @@ struct Placement {
 };
 
 Placement whole_factor_placement(const Frame& frame) {
-  const int factor = std::min(frame.width / ChartScreen::kWidth, frame.height / ChartScreen::kHeight);
+  const int factor =
+      std::min(frame.width / ChartScreen::kWidth, frame.height / ChartScreen::kHeight);
   return {factor, (frame.width - factor * ChartScreen::kWidth) / 2,
           (frame.height - factor * ChartScreen::kHeight) / 2};
 }
@@ -58,7 +59,8 @@ std::string block_mismatch(const Frame& frame, const Placement& at, int x, int y
                            std::uint32_t argb) {
   for (int dy = 0; dy < at.factor; ++dy) {
     for (int dx = 0; dx < at.factor; ++dx) {
-      const std::uint32_t seen = frame.at(at.left + x * at.factor + dx, at.top + y * at.factor + dy);
+      const std::uint32_t seen =
+          frame.at(at.left + x * at.factor + dx, at.top + y * at.factor + dy);
       if (seen != argb) {
         char text[96];
         std::snprintf(text, sizeof text, "pixel (%d,%d) part (%d,%d): %08X, expected %08X", x, y,
