@@ -100,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"2e-324", 0.0}, ValueCase{"1e-99999999999999999999", 0.0},
                       ValueCase{"1e22", 1e22}, ValueCase{"1e23", 1e23},
                       ValueCase{"9007199254740993", 9007199254740992.0},
-                      ValueCase{"123456789012345678e-30", nearest("123456789012345678e-30")}));
+                      ValueCase{"123456789012345678e-30", nearest("123456789012345678e-30")},
+                      // 16 and 17 digits with a point: a mantissa beyond 2^53
+                      // rounded first and then divided would be one unit off.
+                      ValueCase{"955430966832521.1", nearest("955430966832521.1")},
+                      ValueCase{"821.72843949926903", nearest("821.72843949926903")}));
 
 // Only the first 19 significant digits count; later ones still move the point.
 INSTANTIATE_TEST_SUITE_P(

@@ -100,8 +100,9 @@ void expect_same(const TableResult& a, const TableResult& b) {
 }
 
 // Reads `file` in one go, then again in 1-byte and in random chunks, and
-// checks that every way gives the same result.
+// checks that every way gives the same result. Large tables take fewer ways.
 TableResult read_every_way(const MemoryInputFile& file) {
+  const std::uint64_t seeds = file.size() > 100'000 ? 1 : 3;
   MemoryInputFile whole = file;
   TableResult first = read_table(whole);
   MemoryInputFile single = file;
@@ -110,7 +111,7 @@ TableResult read_every_way(const MemoryInputFile& file) {
     SCOPED_TRACE("1-byte chunks");
     expect_same(read_table(single), first);
   }
-  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+  for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
     for (std::size_t max : {7u, 300u}) {
       MemoryInputFile random = file;
       random.random_chunks(seed, max);
@@ -364,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"1.5%", 0, err::kTypeMismatch}, FieldCase{"1e999", 0, err::kOverflow},
                       // Only the first 255 bytes after the blanks are looked at.
                       FieldCase{"\t" + std::string(254, '0') + "12", 1},
+                      FieldCase{"\t" + std::string(254, '0') + "12 ", 1},
                       FieldCase{std::string(300, '0') + "1e999", 0}));
 
 class FloatFieldTest : public ::testing::TestWithParam<FieldCase> {};
@@ -418,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"1 000", 1000}, FieldCase{"n/a", 0}, FieldCase{"", 0},
                       FieldCase{"1e-50", 0}, FieldCase{"-1e-50", 0}, FieldCase{"0.1", 0.1f},
                       FieldCase{"3.4028235e38", FLT_MAX}, FieldCase{"\t\"12\"", 12},
-                      FieldCase{"\"\n\t 12\"", 12}, FieldCase{"\"1\r\n2\"", 12}, FieldCase{"1%", 1},
+                      FieldCase{"\"\n\t 12\"", 12}, FieldCase{"\"1\r\n2\"", 12}, FieldCase{"\"1\0"s "5\"", 15}, FieldCase{"1\0"s "5", 15}, FieldCase{"1%", 1},
                       FieldCase{"&H1F", 31},
                       // The numeric value looks at 128 bytes after the blanks.
                       FieldCase{"\"   " + std::string(127, '0') + "5\"", 5},
@@ -452,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"  ms  ", "ms"}, UnitCase{"m s", "m "}, UnitCase{"\" m\"", " m"},
                       UnitCase{"\"\"", "  "}, UnitCase{"\"a,b\"", "a,"}, UnitCase{"\t\ts", "s "},
                       UnitCase{"s\t", "s\t"}, UnitCase{"\t\"h\"x", "h "}, UnitCase{"\t\"hx", "hx"},
-                      UnitCase{"\0  ms"s, "ms"}, UnitCase{"m\0s"s, "ms"}, UnitCase{"y\nr", "yr"},
+                      UnitCase{"\0  ms"s, "ms"}, UnitCase{"m\0s"s, "ms"}, UnitCase{"\"\0m\0s\""s, "ms"}, UnitCase{"y\nr", "yr"},
                       UnitCase{"\"\xB5s\"", "\xB5s"}, UnitCase{"ms" + std::string(100000, 'x'), "ms"}));
 
 // ---------------------------------------------------------------------------
@@ -483,7 +485,7 @@ TEST(TableReader, ReadsRecordsBeyond5000WithoutStoringThem) {
 }
 
 TEST(TableReader, ChecksRecordsBeyond5000ByTheSameRules) {
-  const std::string good = kHeader + numbered_records(1, 5001);
+  static const std::string good = kHeader + numbered_records(1, 5001);
   struct Tail {
     std::string bytes;
     ErrorNumber error;

@@ -2,70 +2,59 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace ornavel {
 namespace {
 
-template <std::size_t M>
-bool is_stop(std::uint8_t b, const std::array<std::uint8_t, M>& stops) {
-  for (std::uint8_t s : stops) {
-    if (b == s) return true;
-  }
-  return false;
-}
-
-template <std::size_t M>
-const std::uint8_t* find_any(const std::uint8_t* p, const std::uint8_t* end,
-                             const std::array<std::uint8_t, M>& stops) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: compare with every stop byte, one mask for all.
-  __m128i wanted[M];
-  for (std::size_t i = 0; i < M; ++i) wanted[i] = _mm_set1_epi8(static_cast<char>(stops[i]));
-  while (end - p >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_cmpeq_epi8(block, wanted[0]);
-    for (std::size_t i = 1; i < M; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, wanted[i]));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (p != end && !is_stop(*p, stops)) ++p;
-  return p;
-}
+// Room after the buffered bytes: the 0x1A mark and what a 16-byte load that
+// starts at it may touch.
+constexpr std::size_t kTail = 16;
 
 }  // namespace
 
-const std::uint8_t* find_stop(const std::uint8_t* p, const std::uint8_t* end, const StopBytes<1>& stops) {
-  return find_any(p, end, stops.bytes);
-}
-const std::uint8_t* find_stop(const std::uint8_t* p, const std::uint8_t* end, const StopBytes<3>& stops) {
-  return find_any(p, end, stops.bytes);
-}
-const std::uint8_t* find_stop(const std::uint8_t* p, const std::uint8_t* end, const StopBytes<4>& stops) {
-  return find_any(p, end, stops.bytes);
-}
-
 ByteSource::ByteSource(InputFile& file, std::size_t buffer_size)
     : file_(file),
-      buffer_(std::make_unique<std::uint8_t[]>(std::max<std::size_t>(buffer_size, 1))),
-      capacity_(std::max<std::size_t>(buffer_size, 1)) {}
+      capacity_(std::max<std::size_t>(buffer_size, 1)),
+      buffer_(std::make_unique<std::uint8_t[]>(capacity_ + kTail)),
+      pos_(buffer_.get()),
+      end_(buffer_.get()) {
+  buffer_[0] = kEndOfTableByte;
+}
+
+// The byte at pos_ is 0x1A: a real one ends the table; the mark after the
+// buffered bytes means more must be read.
+int ByteSource::get_at_stop() {
+  for (;;) {
+    if (pos_ != end_) {
+      meet_end();
+      return kEnd;
+    }
+    if (!refill()) return kEnd;
+    const std::uint8_t b = *pos_;
+    if (b != kEndOfTableByte) {
+      ++pos_;
+      return b;
+    }
+  }
+}
 
 bool ByteSource::refill() {
   // Once the end has been met it stays met, even if the file grows later.
   if (ended_) return false;
-  const std::size_t n = file_.read(buffer_.get(), capacity_);
-  if (n == 0) {
-    pos_ = end_ = buffer_.get();
-    ended_ = true;
-    return false;
-  }
-  pos_ = buffer_.get();
-  end_ = pos_ + n;
-  return true;
+  // Empty first, so that a read that raises an error leaves a valid state.
+  std::uint8_t* start = buffer_.get();
+  pos_ = end_ = start;
+  start[0] = kEndOfTableByte;
+  const std::size_t n = std::min(file_.read(start, capacity_), capacity_);
+  end_ = start + n;
+  start[n] = kEndOfTableByte;
+  if (n == 0) ended_ = true;
+  return n > 0;
+}
+
+// From here on every read meets the end; the 0x1A at pos_ marks it.
+void ByteSource::meet_end() {
+  ended_ = true;
+  end_ = pos_;
 }
 
 }  // namespace ornavel

@@ -2,10 +2,19 @@
 // The data table as a stream of bytes: buffered reads from an InputFile, one
 // byte of put-back, and an end that is sticky. A byte 0x1A ends the table just
 // like the end of the file; neither it nor anything after it is ever returned.
+//
+// The buffered bytes are always followed by a 0x1A byte of our own, so that a
+// scan for any set of bytes that includes 0x1A needs no bounds check: it stops
+// at a real 0x1A or at the end of the buffered bytes, and buffer_end() tells
+// which.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/files.hpp"
 
@@ -23,10 +32,28 @@ struct StopBytes {
   }
 };
 
-// First byte in [p, end) that is one of `stops`, or `end`.
-const std::uint8_t* find_stop(const std::uint8_t* p, const std::uint8_t* end, const StopBytes<1>& stops);
-const std::uint8_t* find_stop(const std::uint8_t* p, const std::uint8_t* end, const StopBytes<3>& stops);
-const std::uint8_t* find_stop(const std::uint8_t* p, const std::uint8_t* end, const StopBytes<4>& stops);
+// The first byte at or after `p` that is one of `stops`. There must be one
+// (the 0x1A after the buffered bytes), and up to 15 readable bytes after it.
+template <std::size_t N>
+inline const std::uint8_t* find_stop(const std::uint8_t* p, const StopBytes<N>& stops) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: compare with every stop byte, one mask for all.
+  __m128i wanted[N + 1];
+  for (std::size_t i = 0; i <= N; ++i) wanted[i] = _mm_set1_epi8(static_cast<char>(stops.bytes[i]));
+  for (;; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_cmpeq_epi8(block, wanted[0]);
+    for (std::size_t i = 1; i <= N; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, wanted[i]));
+    if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#else
+  for (;; ++p) {
+    for (std::uint8_t s : stops.bytes) {
+      if (*p == s) return p;
+    }
+  }
+#endif
+}
 
 class ByteSource {
  public:
@@ -37,14 +64,12 @@ class ByteSource {
 
   // The next byte (0..255), or kEnd at the end of the table.
   int get() {
-    if (pos_ == end_ && !refill()) return kEnd;
     const std::uint8_t b = *pos_;
-    if (b == kEndOfTableByte) {
-      meet_end();
-      return kEnd;
+    if (b != kEndOfTableByte) [[likely]] {
+      ++pos_;
+      return b;
     }
-    ++pos_;
-    return b;
+    return get_at_stop();
   }
 
   // Puts back the byte that the last get() returned (not kEnd).
@@ -55,23 +80,28 @@ class ByteSource {
   template <std::size_t N>
   void skip_to(const StopBytes<N>& stops) {
     for (;;) {
-      pos_ = find_stop(pos_, end_, stops);
+      pos_ = find_stop(pos_, stops);
       if (pos_ != end_ || !refill()) return;
     }
   }
 
+  // Direct access to the buffered bytes for reading a whole field at once:
+  // the bytes from here() up to buffer_end() are the next ones, and the byte
+  // at buffer_end() is 0x1A. move_to() consumes up to a point in between.
+  const std::uint8_t* here() const { return pos_; }
+  const std::uint8_t* buffer_end() const { return end_; }
+  void move_to(const std::uint8_t* p) { pos_ = p; }
+
  private:
+  int get_at_stop();
   bool refill();
-  void meet_end() {
-    ended_ = true;
-    end_ = pos_;
-  }
+  void meet_end();
 
   InputFile& file_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t capacity_;
-  const std::uint8_t* pos_ = nullptr;
-  const std::uint8_t* end_ = nullptr;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  const std::uint8_t* pos_;
+  const std::uint8_t* end_;
   bool ended_ = false;
 };
 

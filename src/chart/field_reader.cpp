@@ -7,10 +7,16 @@ namespace {
 
 constexpr int kEnd = ByteSource::kEnd;
 
-// Bytes that matter while passing over an unused part of a field.
-constexpr StopBytes<3> kTextStops({',', '\r', '\n'});
-constexpr StopBytes<4> kNumberStops({',', '\r', '\n', ' '});
-constexpr StopBytes<1> kQuoteStops({'"'});
+using field_stops::kNumber;
+using field_stops::kQuote;
+using field_stops::kQuotedValue;
+using field_stops::kText;
+using field_stops::kTextValue;
+
+template <class Value>
+void put_all(Value& value, const std::uint8_t* p, const std::uint8_t* end) {
+  for (; p != end && value.wants(); ++p) value.put(*p);
+}
 
 // A value nobody reads.
 struct NoValue {
@@ -81,23 +87,18 @@ int FieldReader::first_byte() {
   return b;
 }
 
-// A carriage return ended the field; a line feed right after it is part of
-// that line end.
-void FieldReader::end_line_after_cr() {
+void FieldReader::end_line_after_cr_by_bytes() {
   const int b = bytes_.get();
   if (b != '\n' && b != kEnd) bytes_.unget();
 }
 
-// After a numeric field that ended at a space, or a closing quote: further
-// spaces, then a comma or a line end is the separator; any other byte begins
-// the next field.
-void FieldReader::find_separator() {
+void FieldReader::find_separator_by_bytes() {
   int b;
   do b = bytes_.get();
   while (b == ' ');
   if (b == ',' || b == kEnd) return;
   if (b == '\r') {
-    end_line_after_cr();
+    end_line_after_cr_by_bytes();
     return;
   }
   bytes_.unget();
@@ -126,7 +127,7 @@ void FieldReader::read_quoted(Value& value) {
     if (value.wants()) {
       value.put(static_cast<std::uint8_t>(b));
     } else {
-      bytes_.skip_to(kQuoteStops);
+      bytes_.skip_to(kQuote);
     }
   }
   find_separator();
@@ -156,7 +157,7 @@ void FieldReader::read_unquoted(int b, Value& value) {
         if (value.wants()) {
           value.put(static_cast<std::uint8_t>(b));
         } else {
-          bytes_.skip_to(kTextStops);
+          bytes_.skip_to(kText);
         }
         break;
     }
@@ -164,20 +165,40 @@ void FieldReader::read_unquoted(int b, Value& value) {
   }
 }
 
-void FieldReader::skip_text() {
+void FieldReader::skip_text_by_bytes() {
   NoValue none;
   read_any_text(none);
 }
 
 void FieldReader::read_text(TextValue& value) {
   value.clear();
+  const std::uint8_t* p = skip_spaces(bytes_.here());
+  if (*p == '"') {
+    const std::uint8_t* q = find_stop(p + 1, kQuotedValue);
+    if (*q == '"') {
+      put_all(value, p + 1, q);
+      bytes_.move_to(q + 1);
+      find_separator();
+      return;
+    }
+  } else {
+    const std::uint8_t* q = find_stop(p, kTextValue);
+    if (*q == ',' || *q == '\r') {
+      UnquotedValue<TextValue> unquoted(value);
+      put_all(unquoted, p, q);
+      bytes_.move_to(q + 1);
+      if (*q == '\r') end_line_after_cr();
+      return;
+    }
+  }
   read_any_text(value);
 }
 
-// A numeric field is never quoted. It ends like an unquoted text field and also
-// at a space; its line feeds are part of its text. Only the first bytes after
-// its leading blanks are kept for the number rules.
-double FieldReader::read_number() {
+// A numeric field byte by byte. It is never quoted; it ends like an unquoted
+// text field and also at a space; its line feeds are part of its text. Only
+// the first bytes after its leading blanks are kept for the number rules, and
+// they are judged once the separator has been read.
+double FieldReader::read_number_by_bytes() {
   number_size_ = 0;
   auto keep = [this](int b) {
     if (number_size_ > 0 || !is_leading_blank(static_cast<std::uint8_t>(b))) {
@@ -209,7 +230,7 @@ double FieldReader::read_number() {
         if (number_size_ < kNumericFieldWindow) {
           keep(b);
         } else {
-          bytes_.skip_to(kNumberStops);
+          bytes_.skip_to(kNumber);
         }
         break;
     }

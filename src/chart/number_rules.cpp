@@ -216,6 +216,38 @@ double decimal_value(Bytes text, std::size_t i) {
   return number.value();
 }
 
+// The common case: a short plain decimal, an optional minus sign and at most
+// 15 digits with at most one point, nothing else. Mantissa and power of ten
+// are then exact doubles and one division rounds correctly; every other text
+// takes the general way, which gives the same value.
+bool plain_decimal(Bytes text, double& value) {
+  const std::size_t n = text.size();
+  if (n == 0 || n > 17) return false;
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  std::uint64_t m = 0;
+  int digits = 0;
+  int point_at = -1;
+  for (; i < n; ++i) {
+    const std::uint8_t b = text[i];
+    if (is_digit(b)) {
+      m = m * 10 + (b - '0');
+      ++digits;
+    } else if (b == '.' && point_at < 0) {
+      point_at = digits;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 15) return false;
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const int fraction = point_at < 0 ? 0 : digits - point_at;
+  const double whole = static_cast<double>(m);
+  const double magnitude = fraction == 0 ? whole : whole / kPowers[fraction];
+  value = m == 0 || text[0] != '-' ? magnitude : -magnitude;
+  return true;
+}
+
 Bytes window_after_blanks(Bytes text, std::size_t window) {
   std::size_t start = 0;
   while (start < text.size() && is_leading_blank(text[start])) ++start;
@@ -225,6 +257,7 @@ Bytes window_after_blanks(Bytes text, std::size_t window) {
 }  // namespace
 
 double number_value(Bytes text) {
+  if (double value; plain_decimal(text, value)) return value;
   std::size_t i = 0;
   while (i < text.size() && is_leading_blank(text[i])) ++i;
   if (i < text.size() && text[i] == '&') return radix_value(text, i);
@@ -239,12 +272,30 @@ double numeric_value_of_text(Bytes text) {
   return number_value(window_after_blanks(text, kTextValueWindow));
 }
 
+bool plain_whole_number(Bytes text, std::int16_t& value) {
+  const std::size_t n = text.size();
+  const bool negative = n > 0 && text[0] == '-';
+  const std::size_t first = negative ? 1 : 0;
+  if (n == first || n - first > 5) return false;
+  std::int32_t m = 0;
+  for (std::size_t i = first; i < n; ++i) {
+    if (!is_digit(text[i])) return false;
+    m = m * 10 + (text[i] - '0');
+  }
+  if (negative) m = -m;
+  if (m < -32768 || m > 32767) return false;
+  value = static_cast<std::int16_t>(m);
+  return true;
+}
+
 std::int16_t to_integer_field(double value) {
   if (!(value >= -32768.5 && value <= 32767.5)) raise_error(err::kOverflow);
-  double whole = std::floor(value);
-  const double fraction = value - whole;  // exact in this range
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-  if (whole < -32768.0 || whole > 32767.0) raise_error(err::kOverflow);
+  std::int32_t whole = static_cast<std::int32_t>(value);  // towards zero
+  const double fraction = value - whole;                  // exact, in (-1, 1)
+  const bool odd = (whole & 1) != 0;
+  if (fraction > 0.5 || (fraction == 0.5 && odd)) ++whole;
+  if (fraction < -0.5 || (fraction == -0.5 && odd)) --whole;
+  if (whole < -32768 || whole > 32767) raise_error(err::kOverflow);
   return static_cast<std::int16_t>(whole);
 }
 

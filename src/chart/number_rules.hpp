@@ -36,6 +36,11 @@ double numeric_field_value(Bytes field_text);
 double numeric_value_of_text(Bytes text);
 inline double numeric_value_of_text(std::string_view text) { return numeric_value_of_text(as_bytes(text)); }
 
+// A whole number of at most five digits with an optional minus sign and
+// nothing else, within -32768..32767: its exact value, as the number rules and
+// to_integer_field would give it. False for every other text.
+bool plain_whole_number(Bytes text, std::int16_t& value);
+
 // Into an integer field: nearest whole number, halves to the even neighbour;
 // raises 6 when the result is outside -32768..32767.
 std::int16_t to_integer_field(double value);
