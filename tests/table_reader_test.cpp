@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -42,10 +43,10 @@ using namespace std::string_literals;
 
 // A field text as a short, readable test parameter: control bytes escaped,
 // long texts cut.
-std::string shown(const std::string& text) {
+std::string shown(const std::string& text, std::size_t limit = 40) {
   static const char* const kHex = "0123456789ABCDEF";
   std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && out.size() < 40; ++i) {
+  for (std::size_t i = 0; i < text.size() && out.size() < limit; ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x20 || b >= 0x7F) {
       out += "\\x";
@@ -55,7 +56,7 @@ std::string shown(const std::string& text) {
       out += static_cast<char>(b);
     }
   }
-  if (out.size() >= 40) out += "...(" + std::to_string(text.size()) + " bytes)";
+  if (out.size() >= limit) out += "...(" + std::to_string(text.size()) + " bytes)";
   return out + "\"";
 }
 
@@ -456,6 +457,24 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"s\t", "s\t"}, UnitCase{"\t\"h\"x", "h "}, UnitCase{"\t\"hx", "hx"},
                       UnitCase{"\0  ms"s, "ms"}, UnitCase{"m\0s"s, "ms"}, UnitCase{"\"\0m\0s\""s, "ms"}, UnitCase{"y\nr", "yr"},
                       UnitCase{"\"\xB5s\"", "\xB5s"}, UnitCase{"ms" + std::string(100000, 'x'), "ms"}));
+
+// Tables pieced together from fragments that touch every rule: whatever they
+// hold, the buffer's fast way and the byte-by-byte way must agree.
+TEST(TableReader, RandomTablesReadTheSameInAnyChunks) {
+  static const std::string kFragments[] = {
+      "12",   "-3.5", "1e39", "&HFFFF", "1.5%", "\"a,b\"", "\"",   " ",    "\t",     "\0"s, "\n",
+      "\r",   "\r\n", ",",    ",",      ",",    "-",       "x y",  "\x1A", "ms",     "%",   "  ",
+      "\"-\"", "1 2", "\n\r", "abc",    "0.5",  "32767.5", "\"\"", "&o17", "1e-50",  "q\"r"};
+  std::mt19937 rng(12345);
+  for (int table = 0; table < 400; ++table) {
+    std::string bytes = kHeader;
+    const std::uint32_t pieces = rng() % 80;
+    for (std::uint32_t i = 0; i < pieces; ++i) bytes += kFragments[rng() % std::size(kFragments)];
+    SCOPED_TRACE(shown(bytes.substr(kHeader.size()), 1000));
+    read_every_way(bytes);
+    if (HasFailure()) return;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // More than the store holds.

@@ -20,7 +20,8 @@ namespace ornavel {
 // first bytes after the leading blanks (the numeric value), up to `window`.
 class TextValue {
  public:
-  explicit TextValue(std::size_t window = kTextValueWindow) : window_limit_(window) {}
+  explicit TextValue(std::size_t window = kTextValueWindow)
+      : window_limit_(std::min(window, kTextValueWindow)) {}
 
   void clear() { length_ = window_size_ = 0; }
   // False once nothing further in the value can change what is kept.
