@@ -1,8 +1,10 @@
 // ornavel: the chart of nuclides in a desktop window.
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "chart/main_sequence.hpp"
+#include "platform/command_line.hpp"
 #include "platform/posix_console.hpp"
 #include "platform/posix_files.hpp"
 #include "platform/posix_signals.hpp"
@@ -10,8 +12,9 @@
 #include "platform/sdl_keyboard.hpp"
 #include "screen/chart_screen.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace ornavel;
+  if (std::optional<int> done = handle_command_line(argc, argv)) return *done;
   signals::install();
   int exit_code = 255;
   {
