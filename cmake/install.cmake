@@ -47,9 +47,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The long description; CPack puts the summary before it and indents it for Debian.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Ornavel reads a table of nuclides, elements.csv, from the current directory, \
-turns every half-life into a grey level on a logarithmic scale and plots one \
-pixel per nuclide on a 320x200, 256-colour screen in a window, then waits for \
+"Ornavel reads a table of nuclides, elements.csv, from the current directory,
+turns every half-life into a grey level on a logarithmic scale and plots one
+pixel per nuclide on a 320x200, 256-colour screen in a window, then waits for
 ENTER. The table that comes with the package is in /usr/share/ornavel.")
 # The libraries the binary links (SDL2 and the C++ runtime) decide the
 # dependencies; dpkg-shlibdeps (from dpkg-dev) works them out.
