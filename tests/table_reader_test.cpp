@@ -403,8 +403,9 @@ TEST_P(DurationTest, FollowsTheDurationRule) {
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.error, c.error);
   if (c.error != 0) {
-    // Raised once all ten fields are in; the unit is already stored.
-    EXPECT_EQ(r.field, 10);
+    // Raised once all ten fields are in (reported as field 6, the duration's
+    // own); the unit is already stored.
+    EXPECT_EQ(r.field, 6);
     EXPECT_EQ(r.store->unit[1], unit("s "));
   } else {
     EXPECT_EQ(r.store->duration[1], static_cast<float>(c.expected));
@@ -512,8 +513,8 @@ TEST(TableReader, ChecksRecordsBeyond5000ByTheSameRules) {
   };
   for (const Tail& tail : {Tail{"n,1,2,1e39,0,1,s,x,y,z\r\n", err::kOverflow, 4},
                            Tail{"n,40000,2,0,0,1,s,x,y,z\r\n", err::kOverflow, 2},
-                           Tail{"n,1,2,0,0,1e39,s,x,y,z\r\n", err::kOverflow, 10},
-                           Tail{"n,1,2,0,0,1.5%,s,x,y,z\r\n", err::kTypeMismatch, 10},
+                           Tail{"n,1,2,0,0,1e39,s,x,y,z\r\n", err::kOverflow, 6},
+                           Tail{"n,1,2,0,0,1.5%,s,x,y,z\r\n", err::kTypeMismatch, 6},
                            Tail{"n,1,2,0,0,1,s", err::kInputPastEnd, 8}}) {
     SCOPED_TRACE(tail.bytes);
     const TableResult r = read_every_way(good + tail.bytes);

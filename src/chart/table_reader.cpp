@@ -60,7 +60,8 @@ void TableReader::read_record(RecordStore& store, std::int64_t k) {
   for (field_ = 8; field_ <= 10; ++field_) fields.skip_text();
   field_ = 10;
 
-  // The duration rule, once all ten fields are in.
+  // The duration rule, once all ten fields are in; its errors belong to field 6.
+  field_ = 6;
   const TextValue& text = impl_->duration_text;
   const float duration = text.is_dash() ? 0.0f : to_float_field(numeric_value_of_text(text.window()));
   if (kept) store.duration[slot] = duration;
