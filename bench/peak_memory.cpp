@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
     for (std::size_t t = 0; t < std::size(tables); ++t) samples[t].push_back(measure(tables[t]));
   }
 
-  std::printf("Peak resident size of the whole program (VmHWM of a fresh process per table, "
+  std::printf("== Peak resident size of the whole program (VmHWM of a fresh process per table, "
               "median of %d runs)\n", runs);
   bool broken = false;
   int met = 0, missed = 0;

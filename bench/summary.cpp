@@ -125,7 +125,7 @@ int run_and_compare(int argc, char** argv, const std::string& title,
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%s\n", title.c_str());
+  std::printf("\n== %s\n", title.c_str());
   std::printf("  medians; ratio = our time / baseline time (below 1: faster than the baseline)\n");
   bool incomplete = reporter.failed();
   int met = 0, missed_count = 0;
