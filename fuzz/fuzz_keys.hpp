@@ -1,0 +1,43 @@
+#pragma once
+// Bytes of fuzz input as keys, and a keyboard that hands them out.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/keys.hpp"
+
+namespace ornavel::fuzz {
+
+// 0..15 are the editing and ending keys, every other byte a character key
+// (16..31 control characters, which the editor refuses with the bell).
+inline KeyEvent key_of_byte(std::uint8_t b) {
+  static constexpr KeyKind kKinds[16] = {
+      KeyKind::kEnter,  KeyKind::kBackspace, KeyKind::kCtrlC,  KeyKind::kCtrlBreak,
+      KeyKind::kLeft,   KeyKind::kRight,     KeyKind::kHome,   KeyKind::kEnd,
+      KeyKind::kInsert, KeyKind::kDelete,    KeyKind::kEscape, KeyKind::kTab,
+      KeyKind::kOther,  KeyKind::kEndOfInput, KeyKind::kQuit,  KeyKind::kOther};
+  return b < 16 ? KeyEvent::of(kKinds[b]) : KeyEvent::character(b);
+}
+
+// The keys in order, then the end of input for ever.
+class FuzzKeyboard final : public Keyboard {
+ public:
+  FuzzKeyboard(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  KeyEvent wait_key() override {
+    if (next_ >= size_) return KeyEvent::of(KeyKind::kEndOfInput);
+    return key_of_byte(data_[next_++]);
+  }
+  void flush() override {}
+  void wait_any_key() override {}
+  void bell() override { ++bells; }
+  std::size_t used() const { return next_; }
+
+  int bells = 0;
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace ornavel::fuzz
