@@ -207,7 +207,10 @@ KeyEvent WindowKeyboard::wait_key() {
     if (!queue_.empty()) continue;
     if (signals::take_interrupt()) return KeyEvent::of(KeyKind::kCtrlC);
     display_.present(screen_);
-    if (SDL_WaitEventTimeout(&event, kWaitMs)) take(event);
+    // Not SDL_WaitEventTimeout: on X11 it wakes itself with an event sent over a
+    // second connection, and one still in flight when the window is destroyed
+    // ends the process with a BadWindow error (exit code 1).
+    terminal::wait_for_stdin(false, kWaitMs);
   }
 }
 
