@@ -1,11 +1,18 @@
 #include "platform/sdl_display.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string_view>
 
 #include "screen/chart_screen.hpp"
+
+// Last: with the X11 video driver it brings in Xlib and its macros.
+#include <SDL_syswm.h>
 
 namespace ornavel {
 namespace {
@@ -58,7 +65,92 @@ std::string sdl_failure(std::string_view what) {
 
 }  // namespace
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// A broken connection to the X server (the server ended, the network went).
+// Xlib's own answer is a message and exit(1) from inside whatever call met the
+// break: the program's shutdown never runs, so a terminal left in key-by-key
+// mode stays so, and the exit code is one the program never gives. Instead the
+// connection of our window is marked lost and Xlib is let return (its later
+// calls on that connection do nothing); the keyboard then raises the
+// display-lost error, which ends the program through its fatal report. A break
+// on any other connection (before the window exists, or one SDL keeps for
+// itself) cannot safely return: it ends the process at once, terminal restored.
+namespace x11 {
+namespace {
+
+std::atomic<bool> g_lost{false};
+std::atomic<::Display*> g_watched{nullptr};  // the connection of our window
+bool g_have_terminal = false;
+termios g_terminal{};  // standard input's terminal mode when the window opened
+
+void say_lost() {
+  static constexpr char kLine[] = "ornavel: lost the connection to the display\n";
+  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+}
+
+int on_io_error(::Display* display) {
+  if (display != nullptr && display == g_watched.load()) {
+    if (!g_lost.exchange(true)) say_lost();
+    return 0;  // Xlib goes on to the exit handler below, which returns too
+  }
+  say_lost();
+  if (g_have_terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
+  ::_exit(255);
+}
+
+void on_io_error_exit(::Display*, void*) {}
+
+// The Xlib that SDL loaded, if it did; SDL keeps it loaded while video runs.
+template <class F>
+F xlib_function(const char* name) {
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return nullptr;
+  void* function = ::dlsym(xlib, name);
+  ::dlclose(xlib);
+  return reinterpret_cast<F>(function);
+}
+
+// From now on a break of any connection is ours to handle.
+void catch_breaks() {
+  g_lost = false;
+  g_watched = nullptr;
+  g_have_terminal = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &g_terminal) == 0;
+  if (auto set = xlib_function<decltype(&XSetIOErrorHandler)>("XSetIOErrorHandler")) set(on_io_error);
+}
+
+// A break of the window's own connection is let return (Xlib 1.7 and later).
+void survive_breaks_of(::Display* display) {
+  if (auto set = xlib_function<decltype(&XSetIOErrorExitHandler)>("XSetIOErrorExitHandler")) {
+    set(display, on_io_error_exit, nullptr);
+    g_watched = display;
+  }
+}
+
+}  // namespace
+}  // namespace x11
+#endif
+
 SdlDisplay::~SdlDisplay() { close(); }
+
+bool SdlDisplay::connection_lost() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return is_open() && x11::g_lost.load();
+#else
+  return false;
+#endif
+}
+
+// Only the X11 driver needs watching: the others report a lost display as
+// events or errors of their own.
+void SdlDisplay::watch_connection() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    x11::survive_breaks_of(info.info.x11.display);
+  }
+#endif
+}
 
 bool SdlDisplay::open() {
   if (is_open()) return true;
@@ -78,6 +170,9 @@ bool SdlDisplay::open() {
     SDL_Quit();
     return false;
   }
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (std::string_view(driver) == "x11") x11::catch_breaks();
+#endif
 
   const int factor = initial_factor();
   // Hidden until the renderer exists: making an OpenGL renderer may create the
@@ -101,6 +196,7 @@ bool SdlDisplay::open() {
     destroy();
     return false;
   }
+  watch_connection();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
@@ -138,7 +234,7 @@ void SdlDisplay::fit_to_output() {
 }
 
 void SdlDisplay::present(const ChartScreen& screen) {
-  if (!is_open()) return;
+  if (!is_open() || connection_lost()) return;
   fit_to_output();
   if (texture_lost_) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -184,7 +280,7 @@ void SdlDisplay::upload(const ChartScreen& screen) {
 }
 
 void SdlDisplay::handle_event(const SDL_Event& event) {
-  if (!is_open()) return;
+  if (!is_open() || connection_lost()) return;
   switch (event.type) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -214,7 +310,7 @@ void SdlDisplay::handle_event(const SDL_Event& event) {
 }
 
 void SdlDisplay::toggle_fullscreen() {
-  if (!is_open()) return;
+  if (!is_open() || connection_lost()) return;
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   redraw_ = true;
@@ -235,7 +331,20 @@ void SdlDisplay::destroy() {
 
 void SdlDisplay::close() {
   if (!is_open()) return;
+  if (connection_lost()) {
+    // Nothing is left to close on a dead connection, and SDL's teardown would
+    // only talk to it again: the objects are given up with the process.
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    shown_screen_ = nullptr;
+    shown_generation_.reset();
+    return;
+  }
   destroy();
+#if defined(SDL_VIDEO_DRIVER_X11)
+  x11::g_watched = nullptr;
+#endif
 }
 
 }  // namespace ornavel

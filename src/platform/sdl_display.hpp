@@ -40,6 +40,11 @@ class SdlDisplay final : public Display {
   // Switches between the window and the desktop-sized full screen.
   void toggle_fullscreen();
 
+  // True once the connection to the display (the X server) broke. The window
+  // is not touched again; it stays open until close() so that the keyboard
+  // sees the loss rather than a window that went away.
+  bool connection_lost() const;
+
   const std::string& failure() const { return failure_; }
   // For tests that look at what was presented.
   SDL_Window* window() const { return window_; }
@@ -48,6 +53,7 @@ class SdlDisplay final : public Display {
   bool create_texture();
   void destroy();
   void fit_to_output();
+  void watch_connection();
   void upload(const ChartScreen& screen);
 
   SDL_Window* window_ = nullptr;

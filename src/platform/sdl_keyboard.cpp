@@ -5,6 +5,7 @@
 #include "platform/posix_signals.hpp"
 #include "platform/posix_terminal.hpp"
 #include "platform/sdl_display.hpp"
+#include "runctl/error.hpp"
 #include "screen/chart_screen.hpp"
 #include "screen/cp437.hpp"
 
@@ -105,6 +106,12 @@ std::optional<KeyEvent> key_of(const SDL_Keysym& key) {
   return KeyEvent::of(KeyKind::kOther);  // function keys, Page Up, the up arrow, ...
 }
 
+// The window's display went away: nothing to wait in any more. An error of
+// the environment, never trapped: the program ends with its fatal report.
+void check_display(const SdlDisplay& display) {
+  if (display.connection_lost()) raise_error(err::kDisplayLost);
+}
+
 bool is_window_close(const SDL_Event& event) {
   return event.type == SDL_QUIT ||
          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
@@ -134,7 +141,7 @@ void DesktopKeyboard::drop_waiting_keys() {
   queue_.clear();
   while (signals::take_interrupt()) {
   }
-  if (display_.is_open()) {
+  if (display_.is_open() && !display_.connection_lost()) {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTEDITING_EXT);
   }
@@ -144,6 +151,7 @@ void DesktopKeyboard::drop_waiting_keys() {
 KeyEvent DesktopKeyboard::wait_stdin_key() {
   for (;;) {
     if (signals::quit_requested()) return KeyEvent::of(KeyKind::kQuit);
+    check_display(display_);
     if (!queue_.empty()) {
       const KeyEvent key = queue_.front();
       queue_.pop_front();
@@ -169,6 +177,7 @@ void DesktopKeyboard::wait_any_key() {
   terminal::KeyByKeyMode key_by_key;  // restores the terminal on every way out
   for (;;) {
     if (signals::quit_requested()) return;
+    if (display_.connection_lost()) return;  // the program is ending already
     if (signals::take_interrupt()) return;  // Ctrl-C on the terminal is a key like any other
     const bool window = display_.is_open();
     if (window) {
@@ -194,6 +203,7 @@ void DesktopKeyboard::wait_any_key() {
 KeyEvent WindowKeyboard::wait_key() {
   for (;;) {
     if (signals::quit_requested()) return KeyEvent::of(KeyKind::kQuit);
+    check_display(display_);
     if (!queue_.empty()) {
       const KeyEvent key = queue_.front();
       queue_.pop_front();
