@@ -15,6 +15,9 @@ namespace {
 // Between two looks at the signal flags and the window; short enough that a
 // Ctrl-C or a redraw is never noticeably late, long enough to cost nothing.
 constexpr int kWaitMs = 50;
+// Between two looks at the window's own queue while waiting for a window key:
+// short enough that typing never lags, still nothing for the processor.
+constexpr int kWindowPollMs = 10;
 
 bool is_enter(SDL_Keycode sym) {
   return sym == SDLK_RETURN || sym == SDLK_RETURN2 || sym == SDLK_KP_ENTER;
@@ -220,7 +223,7 @@ KeyEvent WindowKeyboard::wait_key() {
     // Not SDL_WaitEventTimeout: on X11 it wakes itself with an event sent over a
     // second connection, and one still in flight when the window is destroyed
     // ends the process with a BadWindow error (exit code 1).
-    terminal::wait_for_stdin(false, kWaitMs);
+    terminal::wait_for_stdin(false, kWindowPollMs);
   }
 }
 
