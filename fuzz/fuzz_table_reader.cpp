@@ -5,6 +5,8 @@
 // tables of more than 5000 records come within reach.
 //
 // Properties:
+// - the reader gives the records, count, error and field of a plain model
+//   written from the table's rules (table_model.hpp);
 // - the same bytes delivered in one read per buffer, one byte per read and in
 //   random short reads give exactly the same records, count, error and field;
 // - a 0x1A byte ends the table: anything after it changes nothing;
@@ -27,6 +29,7 @@
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
 #include "platform/memory_files.hpp"
+#include "table_model.hpp"
 #include "runctl/error.hpp"
 
 namespace ornavel {
@@ -241,8 +244,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome reference = read_table(whole, whole_store);
   check_one_reading(reference, whole_store, table_size);
 
-  const std::uint64_t h = hash_of(data, size);
   static GuardedStore other;
+  {
+    std::string whole_table;
+    for (std::uint64_t i = 0; i < repeat; ++i) whole_table += bytes;
+    other = pristine();
+    const model::TableModel::Result expected = model::TableModel(whole_table).read(other.store);
+    if (expected.count != reference.count || expected.error != reference.error ||
+        expected.field != reference.field || !same_store(other.store, whole_store.store)) {
+      std::fprintf(stderr, "reader: count %lld error %u field %d; model: count %lld error %u field %d\n",
+                   static_cast<long long>(reference.count), reference.error, reference.field,
+                   static_cast<long long>(expected.count), expected.error, expected.field);
+      fail("the reader and the model of the table's rules disagree");
+    }
+  }
+
+  const std::uint64_t h = hash_of(data, size);
   auto compare = [&](MemoryInputFile file, const char* how) {
     other = pristine();
     const Outcome out = read_table(file, other);
