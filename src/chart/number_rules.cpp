@@ -1,8 +1,10 @@
 #include "chart/number_rules.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -42,12 +44,19 @@ void check_type_mark(int mark, const MarkRules& rules) {
   if (!accepted) raise_error(err::kTypeMismatch);
 }
 
+// The value of every byte as a hexadecimal digit, 255 for none.
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(255);
+  for (int b = '0'; b <= '9'; ++b) values[b] = static_cast<std::uint8_t>(b - '0');
+  for (int b = 'A'; b <= 'F'; ++b) values[b] = static_cast<std::uint8_t>(b - 'A' + 10);
+  for (int b = 'a'; b <= 'f'; ++b) values[b] = static_cast<std::uint8_t>(b - 'a' + 10);
+  return values;
+}();
+
 int digit_in_base(std::uint8_t b, unsigned base) {
-  int d = -1;
-  if (is_digit(b)) d = b - '0';
-  else if (b >= 'A' && b <= 'F') d = b - 'A' + 10;
-  else if (b >= 'a' && b <= 'f') d = b - 'a' + 10;
-  return d >= 0 && static_cast<unsigned>(d) < base ? d : -1;
+  const unsigned d = kDigitValues[b];
+  return d < base ? static_cast<int>(d) : -1;
 }
 
 // "&H1F", "&O17" or "&17": at most 16 bits is a 16-bit two's complement
@@ -81,10 +90,49 @@ double radix_value(Bytes text, std::size_t i) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-// m * 10^power, rounded to the nearest double (ties to even). Both ways below
-// round the exact product once, so the result is the correctly rounded value
-// of the 19-digit number: within the allowed one unit in the last place, with
-// no error at all.
+// Powers of ten that the 64-bit significand of long double holds exactly
+// (5^27 < 2^64).
+constexpr int kMaxExactExtendedPower = 27;
+
+constexpr std::array<long double, kMaxExactExtendedPower + 1> exact_extended_powers() {
+  std::array<long double, kMaxExactExtendedPower + 1> powers{};
+  long double p = 1;
+  for (long double& entry : powers) {
+    entry = p;
+    p *= 10;
+  }
+  return powers;
+}
+
+// m * 10^power as one extended-precision operation, when both factors are
+// exact there. Rounding that result to a double rounds the exact value
+// correctly unless it lies exactly halfway between two doubles (a double
+// rounding could then go the wrong way): those few give nothing, and the
+// caller takes the slow way.
+bool scale_in_extended(std::uint64_t m, std::int64_t power, double& value) {
+  // A positive power beyond the table: move what fits exactly into m.
+  static constexpr auto kPowers = exact_extended_powers();
+  while (power > kMaxExactExtendedPower && m <= std::numeric_limits<std::uint64_t>::max() / 10) {
+    m *= 10;
+    --power;
+  }
+  if (power > kMaxExactExtendedPower || power < -kMaxExactExtendedPower) return false;
+  const long double wide = static_cast<long double>(m);  // exact: m < 2^64
+  const long double scaled = power >= 0 ? wide * kPowers[power] : wide / kPowers[-power];
+  // The 64-bit significand: the double keeps its top 53 bits; the 11 below
+  // them are exactly 1000 0000 000 only at a halfway point.
+  std::uint64_t significand;
+  std::memcpy(&significand, &scaled, sizeof significand);
+  if ((significand & 0x7FF) == 0x400) return false;
+  value = static_cast<double>(scaled);
+  return true;
+}
+
+// m * 10^power, rounded to the nearest double (ties to even). Every way below
+// rounds the exact product once (or, in extended precision, in a way that
+// gives the same double), so the result is the correctly rounded value of the
+// 19-digit number: within the allowed one unit in the last place, with no
+// error at all.
 double scale_by_power_of_ten(std::uint64_t m, std::int64_t power) {
   static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -94,6 +142,7 @@ double scale_by_power_of_ten(std::uint64_t m, std::int64_t power) {
     const double dm = static_cast<double>(m);
     return power >= 0 ? dm * kExactPowers[power] : dm / kExactPowers[-power];
   }
+  if (double value; scale_in_extended(m, power, value)) return value;
   // Otherwise a correctly rounded text conversion of "<m>e<power>".
   char text[48];  // 20 digits, "e", a sign and at most 3 digits
   char* end = std::to_chars(text, text + 24, m).ptr;
@@ -137,6 +186,28 @@ struct DecimalNumber {
     }
   }
 
+  // Eight significant digits at once, as eight add_digit calls would take
+  // them; only while they all still count (a first significant digit seen).
+  bool add_eight_digits(const std::uint8_t* p) {
+    if (significant == 0 || significant > kMaxSignificantDigits - 8) return false;
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if (((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) return false;
+    // Little-endian: the first digit is the lowest byte. Pairs, then fours.
+    v -= 0x3030303030303030;
+    v = (v * 10) + (v >> 8);
+    v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+    mantissa = mantissa * 100000000 + v;
+    significant += 8;
+    digits += 8;
+    if (point) {
+      fraction_digits += 8;
+      shift -= 8;
+    }
+    return true;
+  }
+
   // The written whole number fits [-limit_negative, limit_positive].
   bool whole_within(std::uint64_t limit_positive, std::uint64_t limit_negative) const {
     return !point && !exponent && significant <= kMaxSignificantDigits &&
@@ -174,18 +245,41 @@ double decimal_value(Bytes text, std::size_t i) {
     number.negative = text[i] == '-';
     ++i;
   }
+  // Digits with at most one point, blanks anywhere among them.
   for (;;) {
-    skip_blanks();
+    // Digits and blanks while every digit still counts, without a branch on
+    // which of the two each byte is.
+    while (i < n && number.significant > 0 && number.significant < kMaxSignificantDigits) {
+      const std::uint8_t b = text[i];
+      const unsigned d = static_cast<unsigned>(b - '0');
+      const bool digit = d < 10;
+      if (!digit && !is_inner_blank(b)) break;
+      const std::uint64_t step = digit ? number.mantissa * 10 + d : number.mantissa;
+      number.mantissa = step;
+      number.significant += digit;
+      number.digits += digit;
+      number.fraction_digits += digit && number.point;
+      number.shift -= digit && number.point;
+      ++i;
+    }
+    while (i < n && is_digit(text[i])) {
+      if (i + 8 <= n && number.add_eight_digits(text.data() + i)) {
+        i += 8;
+        continue;
+      }
+      number.add_digit(text[i] - '0');
+      ++i;
+    }
     if (i >= n) break;
     const std::uint8_t b = text[i];
-    if (is_digit(b)) {
-      number.add_digit(b - '0');
+    if (is_inner_blank(b)) {
+      ++i;
     } else if (b == '.' && !number.point) {
       number.point = true;
+      ++i;
     } else {
       break;
     }
-    ++i;
   }
   if (number.digits == 0) return 0.0;  // no number begins here
 
@@ -210,24 +304,33 @@ double decimal_value(Bytes text, std::size_t i) {
   // The mark is checked before the value is formed: a mark that does not suit
   // the way the number is written is a type mismatch whatever its magnitude.
   const int mark = i < n ? text[i] : kNoMark;
-  check_type_mark(mark, {.fits_int16 = number.whole_within(32767, 32768),
-                         .fits_int32 = number.whole_within(0x7FFF'FFFF, 0x8000'0000),
-                         .fits_fixed = number.fixed_point_fits()});
+  if (mark == '%' || mark == '&' || mark == '@') {  // every other byte suits any number
+    check_type_mark(mark, {.fits_int16 = number.whole_within(32767, 32768),
+                           .fits_int32 = number.whole_within(0x7FFF'FFFF, 0x8000'0000),
+                           .fits_fixed = number.fixed_point_fits()});
+  }
   return number.value();
 }
 
-// The common case: a short plain decimal, an optional minus sign and at most
-// 15 digits with at most one point, nothing else. Mantissa and power of ten
-// are then exact doubles and one division rounds correctly; every other text
-// takes the general way, which gives the same value.
+// The common cases: a short plain decimal - an optional minus sign and at most
+// 15 digits with at most one point - alone, or followed by an exponent (a
+// letter, an optional sign, digits) and nothing else. Without an exponent,
+// mantissa and power of ten are exact doubles and one division rounds
+// correctly; with one, the value is formed as on the general way. Every other
+// text takes the general way, which gives the same value.
 bool plain_decimal(Bytes text, double& value) {
   const std::size_t n = text.size();
-  if (n == 0 || n > 17) return false;
+  if (n == 0 || n > 32) return false;
+  // Digits at 16 and 17 mostly mean a mantissa too long for here: the general
+  // way, without looking further.
+  if (n > 17 && (is_digit(text[16]) || text[16] == '.') && is_digit(text[17])) return false;
   std::size_t i = text[0] == '-' ? 1 : 0;
   std::uint64_t m = 0;
   int digits = 0;
   int point_at = -1;
-  for (; i < n; ++i) {
+  // A sign, 15 digits and a point at most; a longer mantissa stops here and
+  // then fails the test for the exponent letter.
+  for (const std::size_t end = std::min<std::size_t>(n, 17); i < end; ++i) {
     const std::uint8_t b = text[i];
     if (is_digit(b)) {
       m = m * 10 + (b - '0');
@@ -235,16 +338,31 @@ bool plain_decimal(Bytes text, double& value) {
     } else if (b == '.' && point_at < 0) {
       point_at = digits;
     } else {
-      return false;
+      break;
     }
   }
   if (digits == 0 || digits > 15) return false;
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const int fraction = point_at < 0 ? 0 : digits - point_at;
-  const double whole = static_cast<double>(m);
-  const double magnitude = fraction == 0 ? whole : whole / kPowers[fraction];
-  value = m == 0 || text[0] != '-' ? magnitude : -magnitude;
+  if (i == n) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double whole = static_cast<double>(m);
+    const double magnitude = fraction == 0 ? whole : whole / kPowers[fraction];
+    value = m == 0 || text[0] != '-' ? magnitude : -magnitude;
+    return true;
+  }
+  const std::uint8_t letter = text[i++];
+  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return false;
+  DecimalNumber number;
+  number.negative = text[0] == '-';
+  number.mantissa = m;
+  number.shift = -fraction;
+  if (i < n && (text[i] == '+' || text[i] == '-')) number.negative_exponent = text[i++] == '-';
+  for (; i < n && is_digit(text[i]); ++i) {
+    number.exponent_value = std::min(number.exponent_value * 10 + (text[i] - '0'), kExponentCap);
+  }
+  if (i != n) return false;  // blanks, a type mark or more: the general way
+  value = number.value();
   return true;
 }
 
