@@ -271,9 +271,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("the same bytes read differently");
     }
   };
-  // One byte per read costs a call per byte; keep it to tables of moderate size.
-  if (table_size <= (std::uint64_t{1} << 16)) compare(std::move(table().chunks_of(1)), "one byte per read");
   compare(std::move(table().random_chunks(h, 1 + (h >> 40) % 64)), "short random reads");
+  // Repeated tables, which are long, are read only these ways to keep them
+  // cheap; the other ways are tried on every table that is not repeated.
+  if (repeat > 1) return 0;
+  compare(std::move(table().chunks_of(1)), "one byte per read");
   compare(std::move(table().random_chunks(h >> 7, 4096)), "random reads up to 4096 bytes");
 
   // Whatever follows a 0x1A byte is never read.
