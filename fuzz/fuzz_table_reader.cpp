@@ -15,13 +15,16 @@
 // - nothing is written to slot 0 or to slots above the record count or above
 //   5000, nor around the store; stored durations are finite and never -0;
 // - the number rules give a value (never NaN) or raise Overflow or Type
-//   mismatch, whichever way the text takes through them.
+//   mismatch, whichever way the text takes through them, and a decimal number
+//   is its correctly rounded value or one unit in the last place away
+//   (number_model.hpp).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
 #include "platform/memory_files.hpp"
+#include "number_model.hpp"
 #include "table_model.hpp"
 #include "runctl/error.hpp"
 
@@ -196,6 +200,22 @@ void check_number_rules(Bytes text) {
   marked.push_back('!');
   check(same(plain, evaluate([&] { return number_value(marked); })), "a trailing ! changed the number");
 
+  if (const auto expected = model::decimal_value(text)) {
+    if (expected->zero) {
+      check(plain.error == 0 && plain.value == 0 && !std::signbit(plain.value), "no number, or zero digits, is not +0");
+    } else if (std::isinf(expected->value)) {
+      check(plain.error == err::kOverflow, "a number beyond the doubles did not overflow");
+    } else if (std::fabs(expected->value) < std::numeric_limits<double>::max()) {
+      const double v = expected->value;
+      const bool near = plain.value == v || (v == 0 && plain.value == 0) ||
+                        plain.value == std::nextafter(v, -INFINITY) || plain.value == std::nextafter(v, INFINITY);
+      if (plain.error != 0 || !near) {
+        std::fprintf(stderr, "number rules: %a (error %u), correctly rounded: %a\n", plain.value, plain.error, v);
+        fail("a decimal number more than one unit in the last place off");
+      }
+    }
+  }
+
   evaluate([&] { return numeric_field_value(text); });
   evaluate([&] { return numeric_value_of_text(text); });
 
@@ -228,7 +248,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1 || size > kMaxTable) return 0;
   const std::uint8_t mode = data[0];
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  check_number_rules(Bytes(data + 1, std::min<std::size_t>(size - 1, 4096)));
+  // The number rules on the whole text and on each piece between commas,
+  // which is where the table's numbers stand.
+  const Bytes text(data + 1, std::min<std::size_t>(size - 1, 4096));
+  check_number_rules(text);
+  for (std::size_t start = 0, pieces = 0; start < text.size() && pieces < 64; ++pieces) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != ',') ++end;
+    check_number_rules(text.subspan(start, end - start));
+    start = end + 1;
+  }
 
   std::uint64_t repeat = 1;
   if ((mode & 0xF0) == 0x80 && !bytes.empty()) {
