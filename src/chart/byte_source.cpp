@@ -5,18 +5,20 @@
 namespace ornavel {
 namespace {
 
-// Room after the buffered bytes: the 0x1A mark and what a 16-byte load that
-// starts at it may touch.
-constexpr std::size_t kTail = 16;
+// Room after the buffered bytes: the 0x1A mark and what may be read after it.
+constexpr std::size_t kTail = kReadableAfterEnd;
 
 }  // namespace
 
 ByteSource::ByteSource(InputFile& file, std::size_t buffer_size)
     : file_(file),
       capacity_(std::max<std::size_t>(buffer_size, 1)),
-      buffer_(std::make_unique<std::uint8_t[]>(capacity_ + kTail)),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ + kTail)),
       pos_(buffer_.get()),
       end_(buffer_.get()) {
+  // Only what may be read before the first fill needs a value: the bytes
+  // after the mark (refill() sets them after every fill).
+  std::fill_n(buffer_.get(), kTail, 0);
   buffer_[0] = kEndOfTableByte;
 }
 
@@ -47,6 +49,7 @@ bool ByteSource::refill() {
   const std::size_t n = std::min(file_.read(start, capacity_), capacity_);
   end_ = start + n;
   start[n] = kEndOfTableByte;
+  std::fill_n(start + n + 1, kTail - 1, 0);  // read past the mark, never used: defined all the same
   if (n == 0) ended_ = true;
   return n > 0;
 }

@@ -22,6 +22,11 @@ namespace ornavel {
 
 inline constexpr std::uint8_t kEndOfTableByte = 0x1A;
 
+// How many bytes after the end of the buffered bytes may be read: the 0x1A
+// mark and what a look at the 64 bytes that start at it touches. Their values
+// beyond the mark mean nothing.
+inline constexpr std::size_t kReadableAfterEnd = 64;
+
 // A small set of bytes that a scan stops at; 0x1A is always one of them.
 template <std::size_t N>
 struct StopBytes {
@@ -58,7 +63,10 @@ inline const std::uint8_t* find_stop(const std::uint8_t* p, const StopBytes<N>& 
 class ByteSource {
  public:
   static constexpr int kEnd = -1;
-  static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+  // What a pipe hands out at once, and small enough to stay in the cache:
+  // the whole table passes through it, so fresh memory would cost more than
+  // the reads it saves.
+  static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
   explicit ByteSource(InputFile& file, std::size_t buffer_size = kDefaultBufferSize);
 

@@ -192,13 +192,8 @@ struct DecimalNumber {
     if (significant == 0 || significant > kMaxSignificantDigits - 8) return false;
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);
-    if (((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) return false;
-    // Little-endian: the first digit is the lowest byte. Pairs, then fours.
-    v -= 0x3030303030303030;
-    v = (v * 10) + (v >> 8);
-    v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-         (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
-    mantissa = mantissa * 100000000 + v;
+    if (!is_eight_digits(v)) return false;
+    mantissa = mantissa * 100000000 + eight_digits_value(v);
     significant += 8;
     digits += 8;
     if (point) {

@@ -2,6 +2,7 @@
 // Numbers written in texts: the value of a numeric field of the data table and
 // the numeric value of a text (the duration). Decimal, hexadecimal (&H) and
 // octal (&O, &) forms, with an optional type mark after the number.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -40,6 +41,20 @@ inline double numeric_value_of_text(std::string_view text) { return numeric_valu
 // nothing else, within -32768..32767: its exact value, as the number rules and
 // to_integer_field would give it. False for every other text.
 bool plain_whole_number(Bytes text, std::int16_t& value);
+
+// Eight bytes of text, the first one lowest (as loaded on a little-endian
+// machine): whether all are digits, and the number they write.
+static_assert(std::endian::native == std::endian::little, "eight digits are read as one little-endian word");
+inline bool is_eight_digits(std::uint64_t v) {
+  return (((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) == 0;
+}
+inline std::uint32_t eight_digits_value(std::uint64_t v) {
+  v -= 0x3030303030303030;
+  v = (v * 10) + (v >> 8);  // pairs
+  v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+  return static_cast<std::uint32_t>(v);
+}
 
 // Into an integer field: nearest whole number, halves to the even neighbour;
 // raises 6 when the result is outside -32768..32767.
