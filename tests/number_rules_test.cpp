@@ -12,6 +12,7 @@
 #include <string>
 
 #include "runctl/error.hpp"
+#include "support/shown.hpp"
 
 namespace ornavel {
 namespace {
@@ -35,21 +36,7 @@ ErrorNumber raised_by(F&& f) {
 
 double value_of(const std::string& text) { return number_value(as_bytes(text)); }
 
-// A text as a readable test parameter, control bytes escaped.
-std::string shown(const std::string& text) {
-  static const char* const kHex = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (unsigned char b : text) {
-    if (b < 0x20 || b >= 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  return out + "\"";
-}
+using testing::shown;
 
 struct ValueCase {
   std::string text;

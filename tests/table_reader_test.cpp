@@ -19,6 +19,7 @@
 
 #include "platform/memory_files.hpp"
 #include "runctl/error.hpp"
+#include "support/shown.hpp"
 
 // Counts the bytes allocated while a test asks for it, to show that reading a
 // huge field takes no memory that grows with it.
@@ -41,24 +42,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// A field text as a short, readable test parameter: control bytes escaped,
-// long texts cut.
-std::string shown(const std::string& text, std::size_t limit = 40) {
-  static const char* const kHex = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && out.size() < limit; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x20 || b >= 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  if (out.size() >= limit) out += "...(" + std::to_string(text.size()) + " bytes)";
-  return out + "\"";
-}
+std::string shown(const std::string& text, std::size_t limit = 40) { return testing::shown(text, limit); }
 
 // What a whole reading leaves behind.
 struct TableResult {

@@ -151,16 +151,21 @@ void DesktopKeyboard::drop_waiting_keys() {
   terminal::discard_typed_ahead();
 }
 
+std::optional<KeyEvent> DesktopKeyboard::ready_key() {
+  if (signals::quit_requested()) return KeyEvent::of(KeyKind::kQuit);
+  check_display(display_);
+  if (!queue_.empty()) {
+    const KeyEvent key = queue_.front();
+    queue_.pop_front();
+    return key;
+  }
+  if (closed_) return KeyEvent::of(KeyKind::kQuit);
+  return std::nullopt;
+}
+
 KeyEvent DesktopKeyboard::wait_stdin_key() {
   for (;;) {
-    if (signals::quit_requested()) return KeyEvent::of(KeyKind::kQuit);
-    check_display(display_);
-    if (!queue_.empty()) {
-      const KeyEvent key = queue_.front();
-      queue_.pop_front();
-      return key;
-    }
-    if (closed_) return KeyEvent::of(KeyKind::kQuit);
+    if (std::optional<KeyEvent> key = ready_key()) return *key;
     if (stdin_.at_end()) return KeyEvent::of(KeyKind::kEndOfInput);
     if (signals::take_interrupt()) return KeyEvent::of(KeyKind::kCtrlC);
     const bool window = display_.is_open();
@@ -205,14 +210,7 @@ void DesktopKeyboard::wait_any_key() {
 
 KeyEvent WindowKeyboard::wait_key() {
   for (;;) {
-    if (signals::quit_requested()) return KeyEvent::of(KeyKind::kQuit);
-    check_display(display_);
-    if (!queue_.empty()) {
-      const KeyEvent key = queue_.front();
-      queue_.pop_front();
-      return key;
-    }
-    if (closed_) return KeyEvent::of(KeyKind::kQuit);
+    if (std::optional<KeyEvent> key = ready_key()) return *key;
     if (!display_.is_open()) return wait_stdin_key();  // no window: the terminal's lines
     // Keys typed while nothing read them are still in SDL's queue, in order.
     SDL_Event event;

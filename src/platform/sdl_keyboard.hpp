@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "platform/keys.hpp"
 #include "platform/sdl_audio_bell.hpp"
@@ -52,6 +53,9 @@ class DesktopKeyboard : public Keyboard {
   void drop_waiting_keys();
   // The next key from standard input's bytes, the window kept drawn meanwhile.
   KeyEvent wait_stdin_key();
+  // What every wait hands out before it waits: a quit, a key taken earlier,
+  // the window's close. Raises the display-lost error when the display went away.
+  std::optional<KeyEvent> ready_key();
 
   SdlDisplay& display_;
   const ChartScreen& screen_;
