@@ -223,6 +223,11 @@ int main(int argc, char** argv) {
   const double ours = median(times[0]);
   const double floor = median(times[1]);
   const double ratio = ours / floor;
+  for (int p = 0; p < 2; ++p) {  // every run, for the spread
+    std::printf("%s, ms:", programs[p].name.c_str());
+    for (double t : times[p]) std::printf(" %.0f", t);
+    std::printf("\n");
+  }
   std::printf("== Time to the first complete frame under Xvfb (process start to a red pixel on screen, median of %d runs)\n",
               runs);
   std::printf("  %-30s %9.2f ms   | %-38s %9.2f ms   | ratio %6.3f | goal: ratio <= 1.2 %s\n",
