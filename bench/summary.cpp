@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <map>
 
 namespace ornavel::bench {
@@ -121,9 +122,12 @@ int run_and_compare(int argc, char** argv, const std::string& title,
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
+  // The benchmarks print through std::cout, the lines around them through stdio.
+  std::fflush(stdout);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  std::cout.flush();
 
   std::printf("\n== %s\n", title.c_str());
   std::printf("  medians; ratio = our time / baseline time (below 1: faster than the baseline)\n");
