@@ -195,7 +195,13 @@ int main(int argc, char** argv) {
   char dir_template[] = "/tmp/ornavel-frame-XXXXXX";
   const char* dir = ::mkdtemp(dir_template);
   if (dir == nullptr) return 2;
-  fs::copy_file(argv[first], fs::path(dir) / "elements.csv");
+  std::error_code copy_error;
+  fs::copy_file(argv[first], fs::path(dir) / "elements.csv", copy_error);
+  if (copy_error) {
+    std::fprintf(stderr, "first frame: cannot copy %s: %s\n", argv[first], copy_error.message().c_str());
+    fs::remove_all(dir);
+    return 2;
+  }
   const Program programs[] = {
       {"ornavel", fs::absolute(argv[first + 1]).string(), dir},
       {"window_floor", fs::absolute(argv[first + 2]).string(), dir},
