@@ -7,6 +7,9 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace ornavel::bench {
 namespace {
