@@ -32,6 +32,7 @@
 #include "platform/posix_files.hpp"
 #include "screen/chart_screen.hpp"
 #include "support/fake_devices.hpp"
+#include "support/temp_directory.hpp"
 
 namespace ornavel {
 namespace {
@@ -141,31 +142,20 @@ struct Seam {
 };
 
 // Runs each test in a directory of its own, with the seam reset.
-class HostileFiles : public ::testing::Test {
+class HostileFiles : public testing::InTempDirectory {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ornavel-hostile-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(::getcwd(old_, sizeof old_), old_);
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    InTempDirectory::SetUp();
     Seam::reset();
   }
   void TearDown() override {
     Seam::reset();
-    ASSERT_EQ(::chdir(old_), 0);
-    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
-  }
-  static void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+    InTempDirectory::TearDown();
   }
   static Outcome run_posix() {
     PosixFileSystem files(Seam::calls());
     return run_program(files);
   }
-
-  std::string dir_;
-  char old_[4096];
 };
 
 // ---------------------------------------------------------------------------

@@ -10,27 +10,13 @@
 #include <unistd.h>
 
 #include "platform/posix_files.hpp"
+#include "support/temp_directory.hpp"
 
 namespace ornavel {
 namespace {
 
-class TempDirectory : public ::testing::Test {
+class TempDirectory : public testing::InTempDirectory {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ornavel-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(::getcwd(old_, sizeof old_), old_);
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(old_), 0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-  static void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
   static std::string read_all(FileSystem& files, std::string_view name) {
     auto file = files.open_for_reading(name);
     std::string bytes;
@@ -46,9 +32,6 @@ class TempDirectory : public ::testing::Test {
     }
     return 0;
   }
-
-  std::string dir_;
-  char old_[4096];
 };
 
 TEST_F(TempDirectory, ExactNameWinsOverOtherCases) {
