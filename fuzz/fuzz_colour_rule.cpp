@@ -112,7 +112,9 @@ void check_one(float duration, UnitCode code, float ln10) {
   }
 
   // The next float away from zero on the same side: never a smaller index.
-  if (duration != 0 && std::isfinite(duration)) {
+  // Except where this duration's seconds underflowed to zero: zero fails the
+  // logarithm and gets 15, while the next one may stay a subnormal and get 0.
+  if (duration != 0 && std::isfinite(duration) && seconds != 0) {
     const float larger = std::nextafter(duration, std::numeric_limits<float>::infinity());
     if (std::isfinite(larger) && (larger > 0) == (duration > 0) && larger != 0) {
       if (colour_under_next_step_trap(larger, folded, ln10) < index) {
