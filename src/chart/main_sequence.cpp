@@ -9,6 +9,7 @@
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
 #include "runctl/fatal_report.hpp"
+#include "runctl/whole_number.hpp"
 #include "screen/line_editor.hpp"
 
 namespace ornavel {
@@ -16,13 +17,6 @@ namespace {
 
 constexpr std::uint16_t kLabelPlot = 100;
 constexpr std::uint16_t kLabelExit = 200;
-
-// A float made a 16-bit integer: nearest, ties to even; error 6 when it does not fit.
-std::int16_t to_int16(float value) {
-  const float rounded = std::nearbyint(value);
-  if (!(rounded >= -32768.0f && rounded <= 32767.0f)) raise_error(err::kOverflow);
-  return static_cast<std::int16_t>(rounded);
-}
 
 std::int32_t to_int32(double value) {
   const double rounded = std::nearbyint(value);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "runctl/error.hpp"
+#include "runctl/whole_number.hpp"
 
 namespace ornavel {
 namespace {
@@ -401,16 +402,7 @@ bool plain_whole_number(Bytes text, std::int16_t& value) {
   return true;
 }
 
-std::int16_t to_integer_field(double value) {
-  if (!(value >= -32768.5 && value <= 32767.5)) raise_error(err::kOverflow);
-  std::int32_t whole = static_cast<std::int32_t>(value);  // towards zero
-  const double fraction = value - whole;                  // exact, in (-1, 1)
-  const bool odd = (whole & 1) != 0;
-  if (fraction > 0.5 || (fraction == 0.5 && odd)) ++whole;
-  if (fraction < -0.5 || (fraction == -0.5 && odd)) --whole;
-  if (whole < -32768 || whole > 32767) raise_error(err::kOverflow);
-  return static_cast<std::int16_t>(whole);
-}
+std::int16_t to_integer_field(double value) { return to_int16(value); }
 
 float to_float_field(double value) {
   // Halfway between the largest float and 2^128: from here on the nearest

@@ -1,10 +1,10 @@
 #include "screen/chart_screen.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "runctl/error.hpp"
+#include "runctl/whole_number.hpp"
 
 namespace ornavel {
 namespace {
@@ -12,17 +12,6 @@ namespace {
 constexpr int kCellSize = 8;
 constexpr std::int32_t kPackedLevelBits = 0x003F3F3F;  // three 6-bit levels
 constexpr std::int32_t kLeaveEntry = -1;
-
-// Nearest integer, a tie going to the even one; independent of the floating-
-// point rounding mode. NaN and infinities come back as they are.
-double round_half_even(float value) {
-  const double floor = std::floor(static_cast<double>(value));
-  const double fraction = static_cast<double>(value) - floor;  // exact for a float
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(floor, 2.0) != 0.0)) return floor + 1.0;
-  return floor;
-}
-
-bool fits_int16(double value) { return value >= -32768.0 && value <= 32767.0; }
 
 bool on_grid(int row, int column) {
   return row >= 1 && row <= ChartScreen::kRows && column >= 1 && column <= ChartScreen::kColumns;
@@ -160,11 +149,10 @@ void ChartScreen::invert_cell(int row, int column, std::uint8_t colour) {
 }
 
 void ChartScreen::plot_point(float x, float y, std::int16_t colour) {
-  const double px = round_half_even(x);
-  const double py = round_half_even(y);
-  if (!fits_int16(px) || !fits_int16(py)) raise_error(err::kOverflow);
+  const int px = to_int16(x);
+  const int py = to_int16(y);
   if (px < 0 || px >= kWidth || py < 0 || py >= kHeight) return;
-  pixels_[static_cast<int>(py) * kWidth + static_cast<int>(px)] = static_cast<std::uint8_t>(colour);
+  pixels_[py * kWidth + px] = static_cast<std::uint8_t>(colour);
   ++generation_;
 }
 
