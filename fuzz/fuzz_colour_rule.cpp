@@ -105,6 +105,11 @@ void check_one(float duration, UnitCode code, float ln10) {
   // The seconds value as the scaling step stores it (a float, perhaps infinite).
   const double scaled = static_cast<double>(duration) * *factor;
   const float seconds = static_cast<float>(scaled);
+  // Within a few of the smallest subnormals of zero, whether the scaling step
+  // stores 0 (a failed logarithm: grey 15) or a subnormal (grey 0) turns on the
+  // float factor and a single rounding, which this double-precision estimate
+  // does not reproduce; neither property below holds across that jump.
+  if (std::fabs(scaled) < 0x1p-146) return;
   const double expected = estimate(seconds);
   if (std::fabs(expected - index) > 1) {
     std::fprintf(stderr, "index %g, estimate %g for %a s\n", index, expected, static_cast<double>(seconds));
@@ -112,9 +117,7 @@ void check_one(float duration, UnitCode code, float ln10) {
   }
 
   // The next float away from zero on the same side: never a smaller index.
-  // Except where this duration's seconds underflowed to zero: zero fails the
-  // logarithm and gets 15, while the next one may stay a subnormal and get 0.
-  if (duration != 0 && std::isfinite(duration) && seconds != 0) {
+  if (duration != 0 && std::isfinite(duration)) {
     const float larger = std::nextafter(duration, std::numeric_limits<float>::infinity());
     if (std::isfinite(larger) && (larger > 0) == (duration > 0) && larger != 0) {
       if (colour_under_next_step_trap(larger, folded, ln10) < index) {
