@@ -4,11 +4,6 @@
 #   cpack --config build/CPackConfig.cmake -G DEB  # ornavel_<version>_<arch>.deb, installs under /usr
 include(GNUInstallDirs)
 
-# --version: "Ornavel <major>.<minor> (build <full version>)", from the project's version.
-target_compile_definitions(ornavel_platform PRIVATE
-  ORNAVEL_RELEASE="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}"
-  ORNAVEL_BUILD_VERSION="${PROJECT_VERSION}")
-
 install(TARGETS ornavel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/elements.csv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ornavel)
@@ -17,7 +12,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/table-format.md ${PROJECT_SOURCE_DIR}/R
 
 # Manual pages ship compressed on Debian; -n keeps the name and time out of the
 # archive so the same page always gives the same bytes.
-set(ORNAVEL_MANPAGE ${PROJECT_SOURCE_DIR}/docs/ornavel.1)
+# The page's version comes from the project's.
+set(ORNAVEL_RELEASE ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+set(ORNAVEL_MANPAGE ${PROJECT_BINARY_DIR}/ornavel.1)
+configure_file(${PROJECT_SOURCE_DIR}/docs/ornavel.1.in ${ORNAVEL_MANPAGE} @ONLY)
 find_program(ORNAVEL_GZIP gzip)
 if(ORNAVEL_GZIP)
   add_custom_command(

@@ -31,7 +31,7 @@
 #include "chart/number_rules.hpp"
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
-#include "platform/memory_files.hpp"
+#include "support/memory_files.hpp"
 #include "number_model.hpp"
 #include "table_model.hpp"
 #include "runctl/error.hpp"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "chart/main_sequence.hpp"
-#include "platform/command_line.hpp"
+#include "program/main_sequence.hpp"
+#include "program/command_line.hpp"
 #include "platform/posix_console.hpp"
 #include "platform/posix_files.hpp"
 #include "platform/posix_signals.hpp"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     try {
       ChartScreen screen;
       SdlDisplay display;
-      std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(display, screen);
+      std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(display);
       PosixFileSystem files;
       Devices devices{screen, display, *keyboard, console, files};
       exit_code = run_chart(devices);

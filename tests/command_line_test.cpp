@@ -1,6 +1,6 @@
 // The command line: --help and --version answer on standard output and stop
 // the program with 0; everything else is ignored with one warning line each.
-#include "platform/command_line.hpp"
+#include "program/command_line.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

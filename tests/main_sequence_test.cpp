@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "chart/main_sequence.hpp"
-#include "platform/display.hpp"
-#include "platform/memory_files.hpp"
+#include "program/main_sequence.hpp"
+#include "support/null_display.hpp"
+#include "support/memory_files.hpp"
 #include "screen/chart_screen.hpp"
+#include "screen/palette.hpp"
 #include "support/fake_devices.hpp"
 
 namespace ornavel {
@@ -26,7 +27,7 @@ std::string record(int row, int column, const std::string& duration, const std::
 
 struct ProgramRun {
   ChartScreen screen;
-  NullDisplay display{true};
+  testing::NullDisplay display{true};
   FakeConsole console;
   MemoryFileSystem files;
   ScriptedKeyboard keyboard = ScriptedKeyboard::typing("\r");
@@ -163,7 +164,7 @@ TEST(MainSequence, FailingOpenOrReadGoesToThePromptWithNothingPlotted) {
 TEST(MainSequence, NoDisplayGivesTheFatalReportAndExitCode255) {
   for (bool terminal : {false, true}) {
     ProgramRun run;
-    run.display = NullDisplay(false);
+    run.display = testing::NullDisplay(false);
     run.console.terminal = terminal;
     EXPECT_EQ(run.go(), 255);
     EXPECT_FALSE(run.reached_prompt);

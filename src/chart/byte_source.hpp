@@ -16,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/files.hpp"
+#include "devices/files.hpp"
 
 namespace ornavel {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "devices/files.hpp"
 #include "runctl/error.hpp"
 
 namespace ornavel {

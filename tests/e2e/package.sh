@@ -72,9 +72,9 @@ for source in README.md docs/table-format.md; do
 done
 man_dir=$work/root/usr/share/man/man1
 if [ -f "$man_dir/ornavel.1.gz" ]; then
-  zcat "$man_dir/ornavel.1.gz" | cmp -s - "$root/docs/ornavel.1" || fail "the packaged manual page differs from docs/ornavel.1"
+  zcat "$man_dir/ornavel.1.gz" | cmp -s - "$build/ornavel.1" || fail "the packaged manual page differs from the build's ornavel.1"
 elif [ -f "$man_dir/ornavel.1" ]; then
-  cmp -s "$man_dir/ornavel.1" "$root/docs/ornavel.1" || fail "the packaged manual page differs from docs/ornavel.1"
+  cmp -s "$man_dir/ornavel.1" "$build/ornavel.1" || fail "the packaged manual page differs from the build's ornavel.1"
 else
   fail "no manual page in usr/share/man/man1"
 fi

@@ -250,7 +250,7 @@ echo "$failures" >"$work/failures"
 INNER
 
 timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  bash "$work/inside.sh" "$work" "$ornavel" "$root/src/screen/font8x8.cpp"
+  bash "$work/inside.sh" "$work" "$ornavel" "$root/src/screen/font.cpp"
 [ -f "$work/failures" ] || { echo "FAIL: the cases did not run to their end" >&2; exit 1; }
 failures=$(cat "$work/failures")
 [ "$failures" -eq 0 ] && echo "prompt_keys: all checks passed"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "chart/main_sequence.hpp"
-#include "platform/display.hpp"
+#include "program/main_sequence.hpp"
+#include "support/null_display.hpp"
 #include "platform/posix_files.hpp"
 #include "screen/chart_screen.hpp"
 #include "support/fake_devices.hpp"
@@ -14,7 +14,7 @@
 int main() {
   using namespace ornavel;
   ChartScreen screen;
-  NullDisplay display;
+  testing::NullDisplay display;
   testing::FakeConsole console;
   PosixFileSystem files;
   testing::ScriptedKeyboard keyboard({KeyEvent::of(KeyKind::kEnter)});

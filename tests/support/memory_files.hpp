@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "devices/files.hpp"
 #include "runctl/error.hpp"
 
 namespace ornavel {

@@ -1,15 +1,11 @@
-#include "platform/command_line.hpp"
+#include "program/command_line.hpp"
 
 #include <iostream>
 #include <string>
 #include <string_view>
 
-#ifndef ORNAVEL_RELEASE
-#error "ORNAVEL_RELEASE (major.minor) must be set by the build"
-#endif
-#ifndef ORNAVEL_BUILD_VERSION
-#error "ORNAVEL_BUILD_VERSION (the full project version) must be set by the build"
-#endif
+#include "program/version.hpp"
+
 
 namespace ornavel {
 
@@ -32,7 +28,9 @@ constexpr std::string_view kUsage =
     "Other arguments are ignored. Exit status: 0, or 255 after a fatal report.\n"
     "More in the manual page ornavel(1).\n";
 
-constexpr std::string_view kVersion = "Ornavel " ORNAVEL_RELEASE " (build " ORNAVEL_BUILD_VERSION ")\n";
+std::string version_line() {
+  return "Ornavel " + std::string(kRelease) + " (build " + std::string(kBuildVersion) + ")\n";
+}
 
 // The argument as one printable line: control bytes (a line feed, an escape
 // sequence) would break the warning's line or the terminal, so they show as \xNN.
@@ -78,7 +76,7 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, std::o
   }
   err.flush();
   if (!request) return std::nullopt;
-  return answer(*request == "--help" ? kUsage : kVersion, out, err);
+  return answer(*request == "--help" ? std::string(kUsage) : version_line(), out, err);
 }
 
 std::optional<int> handle_command_line(int argc, char** argv) {

@@ -3,7 +3,8 @@
 // plot every record, wait at the exit prompt, end.
 #include <string_view>
 
-#include "runctl/shutdown.hpp"
+#include "program/devices.hpp"
+#include "program/version.hpp"
 
 namespace ornavel {
 
@@ -13,7 +14,7 @@ inline constexpr std::string_view kTableName = "elements.csv";
 inline constexpr std::string_view kTitleBlock[4] = {
     " Ornavel",
     "(C) The Ornavel authors",
-    "        Version 1.8",
+    kTitleVersionLine,
     "   Press ENTER to exit...",
 };
 

@@ -1,4 +1,4 @@
-#include "chart/main_sequence.hpp"
+#include "program/main_sequence.hpp"
 
 #include <cmath>
 #include <memory>
@@ -8,9 +8,10 @@
 #include "chart/colour_rule.hpp"
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
+#include "program/shutdown.hpp"
 #include "runctl/fatal_report.hpp"
 #include "runctl/whole_number.hpp"
-#include "screen/line_editor.hpp"
+#include "screen/answer_line.hpp"
 
 namespace ornavel {
 namespace {
@@ -74,7 +75,7 @@ class MainSequence {
         d_.screen.write_text_line(kTitleBlock[row - 1]);
       }
     });
-    d_.display.present(d_.screen);
+    d_.display.present(d_.screen.frame());
   }
 
   // Steps 7 to 11, under the exit-prompt trap. False when the trap was taken.
@@ -124,7 +125,7 @@ class MainSequence {
       step(14, 6, [&] { d_.screen.plot_point(column, row, to_int16(colour_index_)); }, kLabelPlot);
       step(14, 7, [&] { loop_counter_ += 1; }, kLabelPlot);
     }
-    d_.display.present(d_.screen);
+    d_.display.present(d_.screen.frame());
   }
 
   // Steps 15 and 16.
@@ -147,7 +148,7 @@ class MainSequence {
   }
 
   Devices& d_;
-  ConsoleOutput out_;
+  ConsoleEcho out_;
   RunControl control_;
   std::unique_ptr<RecordStore> store_;  // allocated once, before the first step
   std::unique_ptr<InputFile> file_;
