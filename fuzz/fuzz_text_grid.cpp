@@ -29,6 +29,7 @@
 #include "program/console_echo.hpp"
 #include "runctl/error.hpp"
 #include "screen/chart_screen.hpp"
+#include "screen/font.hpp"
 
 namespace ornavel {
 namespace {
