@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/chart_screen.hpp"
+#include "screen/font.hpp"
 
 namespace ornavel {
 namespace {

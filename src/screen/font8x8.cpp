@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "screen/chart_screen.hpp"
+#include "screen/font.hpp"
 
 namespace ornavel {
 namespace {
