@@ -34,7 +34,7 @@ ErrorNumber raised_by(F&& f) {
   return 0;
 }
 
-double value_of(const std::string& text) { return number_value(as_bytes(text)); }
+double value_of(const std::string& text) { return value_of_number(as_bytes(text)); }
 
 using testing::shown;
 
@@ -183,25 +183,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NumberWindows, ANumericFieldIsJudgedOnItsFirst255BytesAfterBlanks) {
   const std::string blanks = "\t\n\t";
   // 254 zeros then "12": the 2 is the 256th byte and is not looked at.
-  EXPECT_EQ(numeric_field_value(as_bytes(blanks + std::string(254, '0') + "12")), 1.0);
-  EXPECT_EQ(numeric_field_value(as_bytes(blanks + std::string(253, '0') + "12")), 12.0);
+  EXPECT_EQ(value_of_numeric_field(as_bytes(blanks + std::string(254, '0') + "12")), 1.0);
+  EXPECT_EQ(value_of_numeric_field(as_bytes(blanks + std::string(253, '0') + "12")), 12.0);
   // A mark beyond the window is not seen.
-  EXPECT_EQ(numeric_field_value(as_bytes(std::string(255, '1') + "%")), value_of(std::string(255, '1')));
-  EXPECT_EQ(raised_by([&] { numeric_field_value(as_bytes(std::string(254, '1') + "%")); }),
+  EXPECT_EQ(value_of_numeric_field(as_bytes(std::string(255, '1') + "%")), value_of(std::string(255, '1')));
+  EXPECT_EQ(raised_by([&] { value_of_numeric_field(as_bytes(std::string(254, '1') + "%")); }),
             err::kTypeMismatch);
   // 300 ones: the value has 255 digits, not 300.
-  EXPECT_EQ(numeric_field_value(as_bytes(std::string(300, '1'))), nearest("1111111111111111111e236"));
+  EXPECT_EQ(value_of_numeric_field(as_bytes(std::string(300, '1'))), nearest("1111111111111111111e236"));
 }
 
 TEST(NumberWindows, ATextIsJudgedOnItsFirst128BytesAfterBlanks) {
   const std::string blanks = "  \t\n ";
-  EXPECT_EQ(numeric_value_of_text(blanks + std::string(128, '0') + "5"), 0.0);
-  EXPECT_EQ(numeric_value_of_text(blanks + std::string(127, '0') + "5"), 5.0);
+  EXPECT_EQ(value_of_duration_text(blanks + std::string(128, '0') + "5"), 0.0);
+  EXPECT_EQ(value_of_duration_text(blanks + std::string(127, '0') + "5"), 5.0);
   // The exponent beyond the window is lost: 1e127 instead of 1e7.
-  EXPECT_EQ(numeric_value_of_text("1" + std::string(127, '0') + "e-120"), 1e127);
+  EXPECT_EQ(value_of_duration_text("1" + std::string(127, '0') + "e-120"), 1e127);
   // Inner blanks do count towards the window.
-  EXPECT_EQ(numeric_value_of_text("-" + std::string(127, ' ') + "5"), 0.0);
-  EXPECT_EQ(numeric_value_of_text("-" + std::string(100, ' ') + "5"), -5.0);
+  EXPECT_EQ(value_of_duration_text("-" + std::string(127, ' ') + "5"), 0.0);
+  EXPECT_EQ(value_of_duration_text("-" + std::string(100, ' ') + "5"), -5.0);
 }
 
 struct IntegerCase {
