@@ -84,6 +84,14 @@ class ByteSource {
   // Puts back the byte that the last get() returned (not kEnd).
   void unget() { --pos_; }
 
+  // Consumes the next byte when it is `b` and already buffered; `b` must
+  // not be 0x1A.
+  bool take_if(std::uint8_t b) {
+    if (*pos_ != b) return false;
+    ++pos_;
+    return true;
+  }
+
   // Consumes the bytes from here up to the first one of `stops` or up to the
   // end of the buffered bytes, whichever comes first, and gives them. The
   // next get() returns the byte that stopped it, or reads on.

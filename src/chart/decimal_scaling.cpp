@@ -68,7 +68,8 @@ bool scale_exactly(std::uint64_t digits, std::int64_t power, double& value) {
   return true;
 }
 
-bool scale_in_extended(std::uint64_t digits, std::int64_t power, double& value) {
+// The rarer ways are kept out of line, so that the first one costs no frame.
+[[gnu::noinline]] bool scale_in_extended(std::uint64_t digits, std::int64_t power, double& value) {
   static constexpr auto kPowers = powers_of_ten<long double, kMaxExactExtendedPower>();
   // A power beyond the table: what fits exactly moves into the digits.
   while (power > kMaxExactExtendedPower && digits <= std::numeric_limits<std::uint64_t>::max() / 10) {
@@ -85,7 +86,7 @@ bool scale_in_extended(std::uint64_t digits, std::int64_t power, double& value) 
   return true;
 }
 
-double scale_by_conversion(std::uint64_t digits, std::int64_t power) {
+[[gnu::noinline]] double scale_by_conversion(std::uint64_t digits, std::int64_t power) {
   char text[48];  // 20 digits, "e", a sign and at most 3 digits
   char* end = std::to_chars(text, text + 24, digits).ptr;
   *end++ = 'e';
@@ -105,7 +106,8 @@ double scale_decimal(std::uint64_t digits, std::int64_t power) {
   if (digits == 0) return 0.0;
   power = std::clamp(power, kMinPower, kMaxPower);
   double value;
-  if (scale_exactly(digits, power, value) || scale_in_extended(digits, power, value)) return value;
+  if (scale_exactly(digits, power, value)) [[likely]] return value;
+  if (scale_in_extended(digits, power, value)) return value;
   return scale_by_conversion(digits, power);
 }
 

@@ -13,11 +13,14 @@ constexpr int kEnd = ByteSource::kEnd;
 // The bytes with a rule of their own inside each form of field (0x1A, the
 // end of the table or of the buffered bytes, is always among them).
 constexpr StopBytes<4> kUnquotedStops({',', '\r', '\n', 0});
+constexpr StopBytes<3> kUnquotedSkipStops({',', '\r', '\n'});  // NULs matter only in a kept value
 constexpr StopBytes<5> kNumberStops({',', '\r', '\n', ' ', 0});
 constexpr StopBytes<2> kQuotedStops({'"', 0});
+constexpr StopBytes<1> kQuotedSkipStops({'"'});
 
 // A value nobody reads.
 struct NoValue {
+  static constexpr bool kKept = false;
   bool wants() const { return false; }
   void put(Bytes) {}
 };
@@ -29,6 +32,7 @@ struct NoValue {
 template <class Value>
 class UnquotedValue {
  public:
+  static constexpr bool kKept = Value::kKept;
   explicit UnquotedValue(Value& value) : value_(value) {}
 
   bool wants() const { return phase_ != Phase::kDone && value_.wants(); }
@@ -76,11 +80,7 @@ class UnquotedValue {
 TextValue::TextValue(std::size_t window) : window_limit_(std::min(window, kTextValueWindow)) {}
 
 void TextValue::put(Bytes run) {
-  if (length_ < 2) {
-    const std::size_t n = std::min<std::size_t>(2 - length_, run.size());
-    std::memcpy(head_.data() + length_, run.data(), n);
-    length_ += n;
-  }
+  for (std::size_t i = 0; length_ < 2 && i < run.size(); ++i) head_[length_++] = run[i];
   if (window_size_ < window_limit_) {
     if (window_size_ == 0) {
       while (!run.empty() && is_leading_blank(run.front())) run = run.subspan(1);
@@ -91,38 +91,7 @@ void TextValue::put(Bytes run) {
   }
 }
 
-// Start of a field: spaces are skipped (tabs are not; a NUL ends the skipping
-// and is then dropped with the field's bytes). The table ending here is
-// "Input past end of file".
-int FieldReader::first_byte() {
-  int b;
-  do b = bytes_.get();
-  while (b == ' ');
-  if (b == kEnd) raise_error(err::kInputPastEnd);
-  return b;
-}
-
-// A carriage return ended the field; a line feed right after it is part of
-// that line end.
-void FieldReader::end_line_after_cr() {
-  const int b = bytes_.get();
-  if (b != '\n' && b != kEnd) bytes_.unget();
-}
-
-// After a numeric field that ended at a space, or a closing quote: further
-// spaces, then a comma or a line end is the separator; any other byte
-// begins the next field.
-void FieldReader::find_separator() {
-  int b;
-  do b = bytes_.get();
-  while (b == ' ');
-  if (b == ',' || b == kEnd) return;
-  if (b == '\r') {
-    end_line_after_cr();
-    return;
-  }
-  bytes_.unget();
-}
+void FieldReader::raise_input_past_end() { raise_error(err::kInputPastEnd); }
 
 template <class Value>
 void FieldReader::read_any_text(Value& value) {
@@ -141,8 +110,12 @@ void FieldReader::read_any_text(Value& value) {
 template <class Value>
 void FieldReader::read_quoted(Value& value) {
   for (;;) {
-    const Bytes run = bytes_.take_until(kQuotedStops);
-    if (value.wants()) value.put(run);
+    if constexpr (Value::kKept) {
+      const Bytes run = bytes_.take_until(kQuotedStops);
+      if (value.wants()) value.put(run);
+    } else {
+      bytes_.take_until(kQuotedSkipStops);
+    }
     const int b = bytes_.get();
     if (b == kEnd) return;
     if (b == '"') break;
@@ -157,8 +130,12 @@ void FieldReader::read_quoted(Value& value) {
 template <class Value>
 void FieldReader::read_unquoted(Value& value) {
   for (;;) {
-    const Bytes run = bytes_.take_until(kUnquotedStops);
-    if (value.wants()) value.put(run);
+    if constexpr (Value::kKept) {
+      const Bytes run = bytes_.take_until(kUnquotedStops);
+      if (value.wants()) value.put(run);
+    } else {
+      bytes_.take_until(kUnquotedSkipStops);
+    }
     int b = bytes_.get();
     switch (b) {
       case kEnd:
@@ -210,8 +187,12 @@ Bytes FieldReader::read_number_text() {
   number_size_ = 0;
   first_byte();
   bytes_.unget();
-  for (;;) {
-    keep_number_bytes(bytes_.take_until(kNumberStops));
+  for (bool first_run = true;; first_run = false) {
+    const Bytes run = bytes_.take_until(kNumberStops);
+    // A field of one run that a comma ends is judged where it lies: nothing
+    // is read after it before it is judged.
+    if (first_run && bytes_.take_if(',')) return run;
+    keep_number_bytes(run);
     int b = bytes_.get();
     switch (b) {
       case kEnd:

@@ -23,6 +23,7 @@ namespace ornavel {
 // first bytes after the leading blanks (the numeric value), up to `window`.
 class TextValue {
  public:
+  static constexpr bool kKept = true;
   explicit TextValue(std::size_t window = kTextValueWindow);
 
   void clear() { length_ = window_size_ = 0; }
@@ -46,10 +47,18 @@ class TextValue {
   std::array<std::uint8_t, kTextValueWindow> window_{};
 };
 
-// Reads fields one at a time from a byte source.
+// Reads fields one at a time from the data table's bytes.
 class FieldReader {
  public:
-  explicit FieldReader(ByteSource& bytes) : bytes_(bytes) {}
+  explicit FieldReader(InputFile& file, std::size_t buffer_size = ByteSource::kDefaultBufferSize)
+      : bytes_(file, buffer_size) {}
+
+  // True when no byte is left before the table's end. Consumes nothing.
+  bool at_end() {
+    if (bytes_.get() == ByteSource::kEnd) return true;
+    bytes_.unget();
+    return false;
+  }
 
   // A text field whose value nobody uses.
   void skip_text();
@@ -60,8 +69,8 @@ class FieldReader {
   float read_float() { return float_field_value(read_number_text()); }
 
  private:
-  // A numeric field's text from its first byte that is not a blank, up to
-  // kNumericFieldWindow bytes; valid until the next field is read.
+  // A numeric field's text, or at least its first kNumericFieldWindow bytes
+  // after its leading blanks; valid until the next field is read.
   Bytes read_number_text();
 
   template <class Value>
@@ -71,11 +80,42 @@ class FieldReader {
   template <class Value>
   void read_unquoted(Value& value);
   void keep_number_bytes(Bytes run);
-  int first_byte();
-  void end_line_after_cr();
-  void find_separator();
 
-  ByteSource& bytes_;
+  // Start of a field: spaces are skipped (tabs are not; a NUL ends the
+  // skipping and is then dropped with the field's bytes). The table ending
+  // here is "Input past end of file".
+  int first_byte() {
+    int b;
+    do b = bytes_.get();
+    while (b == ' ');
+    if (b == ByteSource::kEnd) [[unlikely]] raise_input_past_end();
+    return b;
+  }
+  [[noreturn]] static void raise_input_past_end();
+
+  // A carriage return ended the field; a line feed right after it is part of
+  // that line end.
+  void end_line_after_cr() {
+    const int b = bytes_.get();
+    if (b != '\n' && b != ByteSource::kEnd) bytes_.unget();
+  }
+
+  // After a numeric field that ended at a space, or a closing quote: further
+  // spaces, then a comma or a line end is the separator; any other byte
+  // begins the next field.
+  void find_separator() {
+    int b;
+    do b = bytes_.get();
+    while (b == ' ');
+    if (b == ',' || b == ByteSource::kEnd) return;
+    if (b == '\r') {
+      end_line_after_cr();
+      return;
+    }
+    bytes_.unget();
+  }
+
+  ByteSource bytes_;
   std::array<std::uint8_t, kNumericFieldWindow> number_text_{};
   std::size_t number_size_ = 0;
 };

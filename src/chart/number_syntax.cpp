@@ -26,7 +26,7 @@ struct MarkRules {
   bool fits_fixed;  // for "@"
 };
 
-void check_type_mark(int mark, const MarkRules& rules) {
+[[gnu::noinline]] void check_type_mark(int mark, const MarkRules& rules) {
   bool accepted = true;
   switch (mark) {
     case '%': accepted = rules.fits_int16; break;
@@ -52,7 +52,7 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
 // is a 16-bit two's complement number, 17 to 32 bits a 32-bit one; more than
 // 32 bits raises Overflow (the program has no wider integer). An at-sign mark
 // is accepted after these forms, as after any whole number that fits.
-WrittenNumber hex_or_octal(Bytes text, std::size_t i) {
+[[gnu::noinline]] WrittenNumber hex_or_octal(Bytes text, std::size_t i) {
   const std::size_t n = text.size();
   ++i;  // the ampersand
   unsigned base = 8;
@@ -86,16 +86,16 @@ class DecimalDigits {
  public:
   void add_digit(unsigned d) {
     ++written_;
-    if (point_) ++fraction_digits_;
-    if (significant_ == 0 && d == 0) {
-      if (point_) --shift_;  // a leading zero does not count, but moves the point
-    } else if (significant_ < kMaxSignificantDigits) {
+    fraction_digits_ += point_;
+    if (significant_ < kMaxSignificantDigits) {
+      // A leading zero leaves the digits 0 and is not counted, but after the
+      // point it moves the point like any digit.
       digits_ = digits_ * 10 + d;
-      ++significant_;
-      if (point_) --shift_;
+      significant_ += digits_ != 0;
+      shift_ -= point_;
     } else {
       significant_ = kMaxSignificantDigits + 1;  // more than 19: the rest is ignored
-      if (!point_) ++shift_;                     // but still moves the point
+      shift_ += !point_;                         // but still moves the point
     }
   }
   // False for a second point, which ends the number.

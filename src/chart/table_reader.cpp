@@ -1,15 +1,13 @@
 #include "chart/table_reader.hpp"
 
-#include "chart/byte_source.hpp"
 #include "chart/field_reader.hpp"
 #include "chart/number_rules.hpp"
 
 namespace ornavel {
 
 struct TableReader::Impl {
-  explicit Impl(InputFile& file) : bytes(file), fields(bytes) {}
+  explicit Impl(InputFile& file) : fields(file) {}
 
-  ByteSource bytes;
   FieldReader fields;
   TextValue duration_text{kTextValueWindow};
   TextValue unit_text{0};
@@ -24,11 +22,7 @@ void TableReader::read_header() {
   field_ = 10;
 }
 
-bool TableReader::at_end() {
-  if (impl_->bytes.get() == ByteSource::kEnd) return true;
-  impl_->bytes.unget();
-  return false;
-}
+bool TableReader::at_end() { return impl_->fields.at_end(); }
 
 void TableReader::read_record(RecordStore& store, std::int64_t k) {
   // Records beyond the store's capacity are read by the same rules and dropped.
