@@ -1,6 +1,7 @@
 // The number rules: values of numeric texts, type marks, the 19-digit rule,
 // and the conversions into integer and float fields.
 #include "chart/number_rules.hpp"
+#include "chart/decimal_scaling.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "runctl/error.hpp"
@@ -257,6 +259,54 @@ TEST(FloatField, TooSmallBecomesPositiveZeroWithoutError) {
     EXPECT_EQ(f, 0.0f) << v;
     EXPECT_FALSE(std::signbit(f)) << v;
   }
+}
+
+// The scaling against the C library's correctly rounded conversion: numbers
+// that each of its ways takes, the midpoints that the extended way must hand
+// on (a second rounding would move them), and random digits and powers.
+double strtod_of(std::uint64_t digits, std::int64_t power) {
+  const std::string text = std::to_string(digits) + "e" + std::to_string(power);
+  return std::strtod(text.c_str(), nullptr);
+}
+
+TEST(DecimalScaling, GivesTheCorrectlyRoundedDouble) {
+  struct Case {
+    std::uint64_t digits;
+    std::int64_t power;
+  };
+  const Case cases[] = {
+      {1, 0}, {12345, -3}, {9007199254740992, 22}, {9007199254740992, -22},  // exact operands
+      {9007199254740993, 0},                 // 2^53 + 1: a midpoint, ties to even below
+      {9007199254740995, 0},                 // 2^53 + 3: a midpoint, ties to even above
+      {4611686018427388416, 0},              // 2^62 + 512: a midpoint
+      {4611686018427388417, 0},              // just above it
+      {8455405424141633, 29},                // rounded to a midpoint in 64 bits, though above it
+      {18446744073709551615u, 27}, {18446744073709551615u, -27},  // the extended way's edges
+      {1, 28}, {1, 40}, {1234567890123456789, 30}, {1, -28},      // beyond it
+      {1, 308}, {17976931348623157, 292}, {24703282292062328, -340},  // near the ends of the doubles
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(same_double(scale_decimal(c.digits, c.power), strtod_of(c.digits, c.power)))
+        << c.digits << "e" << c.power;
+  }
+  std::mt19937_64 random(12);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t digits = random() >> (random() % 64);
+    const std::int64_t power = static_cast<std::int64_t>(random() % 80) - 40;
+    if (digits == 0) continue;
+    ASSERT_TRUE(same_double(scale_decimal(digits, power), strtod_of(digits, power))) << digits << "e" << power;
+  }
+}
+
+TEST(DecimalScaling, LimitsThePowerAndGivesInfinityOrZeroBeyondTheDoubles) {
+  EXPECT_EQ(scale_decimal(0, 400), 0.0);
+  EXPECT_EQ(scale_decimal(1, 309), HUGE_VAL);
+  EXPECT_EQ(scale_decimal(17976931348623159, 292), HUGE_VAL);
+  EXPECT_EQ(scale_decimal(1, 1'000'000), HUGE_VAL);
+  EXPECT_TRUE(same_double(scale_decimal(1, -400), 0.0));
+  EXPECT_TRUE(same_double(scale_decimal(1, -1'000'000), 0.0));
+  // Limited to -346: 19 digits there are still a subnormal, not zero.
+  EXPECT_EQ(scale_decimal(9999999999999999999u, -1000), strtod_of(9999999999999999999u, -346));
 }
 
 }  // namespace
