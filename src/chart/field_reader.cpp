@@ -18,6 +18,35 @@ constexpr StopBytes<5> kNumberStops({',', '\r', '\n', ' ', 0});
 constexpr StopBytes<2> kQuotedStops({'"', 0});
 constexpr StopBytes<1> kQuotedSkipStops({'"'});
 
+// Takes the run of plain bytes at the position into `value`. A value nobody
+// keeps needs no stop at a NUL, so its run is cut at fewer bytes.
+template <class Value, class KeptStops, class SkipStops>
+void take_run(ByteSource& bytes, Value& value, const KeptStops& kept, const SkipStops& skipped) {
+  if constexpr (Value::kKept) {
+    const Bytes run = bytes.take_until(kept);
+    if (value.wants()) value.put(run);
+  } else {
+    bytes.take_until(skipped);
+  }
+}
+
+// After a line feed inside an unquoted field: the line feeds that follow it
+// (and NULs among them) go the same way, and one carriage return right after
+// them is dropped instead of ending the field. `on_line_feed` sees each line
+// feed. False when the table ended there.
+template <class OnLineFeed>
+bool pass_line_feeds(ByteSource& bytes, OnLineFeed on_line_feed) {
+  int b = '\n';
+  do {
+    if (b == '\n') on_line_feed();
+    b = bytes.get();
+  } while (b == '\n' || b == 0);
+  if (b == '\r') b = bytes.get();
+  if (b == kEnd) return false;
+  bytes.unget();  // judged from the top
+  return true;
+}
+
 // A value nobody reads.
 struct NoValue {
   static constexpr bool kKept = false;
@@ -110,12 +139,7 @@ void FieldReader::read_any_text(Value& value) {
 template <class Value>
 void FieldReader::read_quoted(Value& value) {
   for (;;) {
-    if constexpr (Value::kKept) {
-      const Bytes run = bytes_.take_until(kQuotedStops);
-      if (value.wants()) value.put(run);
-    } else {
-      bytes_.take_until(kQuotedSkipStops);
-    }
+    take_run(bytes_, value, kQuotedStops, kQuotedSkipStops);
     const int b = bytes_.get();
     if (b == kEnd) return;
     if (b == '"') break;
@@ -124,39 +148,39 @@ void FieldReader::read_quoted(Value& value) {
   find_separator();
 }
 
+template <class OnLineFeed>
+bool FieldReader::ends_unquoted_field(bool numeric, OnLineFeed on_line_feed) {
+  switch (bytes_.get()) {
+    case kEnd:
+    case ',':
+      return true;
+    case '\r':
+      end_line_after_cr();
+      return true;
+    case '\n':
+      return !pass_line_feeds(bytes_, on_line_feed);
+    case 0:
+      return false;
+    case ' ':
+      if (numeric) {
+        find_separator();
+        return true;
+      }
+      [[fallthrough]];
+    default:
+      bytes_.unget();  // a byte read after the buffered ones
+      return false;
+  }
+}
+
 // An unquoted text field ends at a comma, a carriage return or the end of the
 // table. Line feeds are dropped, and one carriage return right after line feeds
 // is dropped instead of ending the field. NUL bytes are dropped everywhere.
 template <class Value>
 void FieldReader::read_unquoted(Value& value) {
   for (;;) {
-    if constexpr (Value::kKept) {
-      const Bytes run = bytes_.take_until(kUnquotedStops);
-      if (value.wants()) value.put(run);
-    } else {
-      bytes_.take_until(kUnquotedSkipStops);
-    }
-    int b = bytes_.get();
-    switch (b) {
-      case kEnd:
-      case ',':
-        return;
-      case '\r':
-        end_line_after_cr();
-        return;
-      case '\n':
-        do b = bytes_.get();
-        while (b == '\n' || b == 0);
-        if (b == '\r') b = bytes_.get();
-        if (b == kEnd) return;
-        bytes_.unget();  // judged from the top
-        break;
-      case 0:
-        break;
-      default:
-        bytes_.unget();  // a byte read after the buffered ones
-        break;
-    }
+    take_run(bytes_, value, kUnquotedStops, kUnquotedSkipStops);
+    if (ends_unquoted_field(false, [] {})) return;
   }
 }
 
@@ -193,33 +217,9 @@ Bytes FieldReader::read_number_text() {
     // is read after it before it is judged.
     if (first_run && bytes_.take_if(',')) return run;
     keep_number_bytes(run);
-    int b = bytes_.get();
-    switch (b) {
-      case kEnd:
-      case ',':
-        return {number_text_.data(), number_size_};
-      case '\r':
-        end_line_after_cr();
-        return {number_text_.data(), number_size_};
-      case ' ':
-        find_separator();
-        return {number_text_.data(), number_size_};
-      case '\n': {
-        static constexpr std::uint8_t kLineFeed[] = {'\n'};
-        do {
-          if (b == '\n') keep_number_bytes(kLineFeed);
-          b = bytes_.get();
-        } while (b == '\n' || b == 0);
-        if (b == '\r') b = bytes_.get();
-        if (b == kEnd) return {number_text_.data(), number_size_};
-        bytes_.unget();  // judged from the top
-        break;
-      }
-      case 0:
-        break;
-      default:
-        bytes_.unget();  // a byte read after the buffered ones
-        break;
+    static constexpr std::uint8_t kLineFeed[] = {'\n'};
+    if (ends_unquoted_field(true, [&] { keep_number_bytes(kLineFeed); })) {
+      return {number_text_.data(), number_size_};
     }
   }
 }

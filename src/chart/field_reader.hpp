@@ -80,6 +80,10 @@ class FieldReader {
   template <class Value>
   void read_unquoted(Value& value);
   void keep_number_bytes(Bytes run);
+  // What the byte after a run of plain bytes does to an unquoted field (a
+  // numeric one also ends at a space): true when it ended the field.
+  template <class OnLineFeed>
+  bool ends_unquoted_field(bool numeric, OnLineFeed on_line_feed);
 
   // Start of a field: spaces are skipped (tabs are not; a NUL ends the
   // skipping and is then dropped with the field's bytes). The table ending
