@@ -1,6 +1,5 @@
-// The program's own 8 x 8 text font. Every glyph is drawn here as a picture
-// of eight rows of eight pixels, 'X' set and '.' clear, and turned into row
-// bytes at compile time (bit 7 the leftmost pixel).
+// The program's own 8 x 8 text font, drawn below as pictures and turned into
+// row bytes at compile time (bit 7 the leftmost pixel).
 //
 // Layout: capitals and digits stand on rows 0..6, small letters on rows 2..6
 // (ascenders from row 0), vertical strokes are two pixels wide, horizontal
@@ -8,1828 +7,348 @@
 // pixel of space; only the descenders (g j p q y and a few others) reach into
 // row 7. The line and block characters fill the whole cell so they join.
 // Codes 128..255 are the PC code page 437 characters; codes 0..31 are blank.
+#include "screen/font.hpp"
+
 #include <cstddef>
 #include <string_view>
-
-#include "screen/font.hpp"
 
 namespace ornavel {
 namespace {
 
 using Glyph = std::array<std::uint8_t, 8>;
+using Font = std::array<Glyph, 256>;
 
-// Row bytes of a picture of 64 characters. A malformed picture stops the build.
-consteval Glyph picture(std::string_view rows) {
-  if (rows.size() != 64) throw "a glyph picture has eight rows of eight pixels";
-  Glyph glyph{};
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i] == 'X') {
-      glyph[i / 8] = static_cast<std::uint8_t>(glyph[i / 8] | (0x80u >> (i % 8)));
-    } else if (rows[i] != '.') {
-      throw "a glyph picture holds only 'X' and '.'";
+constexpr std::size_t kFirstDrawn = 32;  // the codes below are blank
+constexpr std::size_t kPerBand = 8;      // glyphs side by side
+constexpr std::size_t kSlot = 9;         // a glyph's eight columns and a space
+
+// Codes 32..255 in bands of eight glyphs side by side. A band is a line naming
+// the codes of its glyphs (three decimal digits at the start of every slot;
+// the character after them is there for the reader) and eight rows of pixels,
+// 'X' lit and '.' dark, the glyphs one space apart.
+constexpr std::string_view kPictures = R"font(
+032      033 !    034 "    035 #    036 $    037 %    038 &    039 '
+........ ..XX.... XX..XX.. .XX.XX.. ..XX.... ........ ..XXX... ..XX....
+........ ..XX.... XX..XX.. .XX.XX.. .XXXXX.. XX...XX. .XX.XX.. ..XX....
+........ ..XX.... XX..XX.. XXXXXXX. XX...... XX..XX.. ..XXX... .XX.....
+........ ..XX.... ........ .XX.XX.. .XXXX... ...XX... .XXX.XX. ........
+........ ..XX.... ........ XXXXXXX. ....XX.. ..XX.... XX.XXX.. ........
+........ ........ ........ .XX.XX.. XXXXX... .XX..XX. XX..XX.. ........
+........ ..XX.... ........ .XX.XX.. ..XX.... XX...XX. .XXX.XX. ........
+........ ........ ........ ........ ........ ........ ........ ........
+040 (    041 )    042 *    043 +    044 ,    045 -    046 .    047 /
+...XX... .XX..... ........ ........ ........ ........ ........ ........
+..XX.... ..XX.... ..XX.... ..XX.... ........ ........ ........ .....XX.
+.XX..... ...XX... X.XX.X.. ..XX.... ........ ........ ........ ....XX..
+.XX..... ...XX... .XXXX... XXXXXX.. ........ XXXXXX.. ........ ...XX...
+.XX..... ...XX... X.XX.X.. ..XX.... ..XX.... ........ ........ ..XX....
+..XX.... ..XX.... ..XX.... ..XX.... ..XX.... ........ ..XX.... .XX.....
+...XX... .XX..... ........ ........ .XX..... ........ ..XX.... XX......
+........ ........ ........ ........ ........ ........ ........ ........
+048 0    049 1    050 2    051 3    052 4    053 5    054 6    055 7
+.XXXX... ..XX.... .XXXX... .XXXX... ....XX.. XXXXXX.. ..XXX... XXXXXX..
+XX..XX.. .XXX.... XX..XX.. XX..XX.. ...XXX.. XX...... .XX..... ....XX..
+XX.XXX.. XXXX.... ....XX.. ....XX.. ..XXXX.. XXXXX... XX...... ...XX...
+XXXXXX.. ..XX.... ..XXX... ..XXX... .XX.XX.. ....XX.. XXXXX... ..XX....
+XXX.XX.. ..XX.... .XX..... ....XX.. XXXXXXX. ....XX.. XX..XX.. ..XX....
+XX..XX.. ..XX.... XX...... XX..XX.. ....XX.. XX..XX.. XX..XX.. ..XX....
+.XXXX... XXXXXX.. XXXXXX.. .XXXX... ....XX.. .XXXX... .XXXX... ..XX....
+........ ........ ........ ........ ........ ........ ........ ........
+056 8    057 9    058 :    059 ;    060 <    061 =    062 >    063 ?
+.XXXX... .XXXX... ........ ........ ........ ........ ........ .XXXX...
+XX..XX.. XX..XX.. ..XX.... ..XX.... ...XX... ........ .XX..... XX..XX..
+XX..XX.. XX..XX.. ..XX.... ..XX.... ..XX.... XXXXXX.. ..XX.... ....XX..
+.XXXX... .XXXXX.. ........ ........ .XX..... ........ ...XX... ...XX...
+XX..XX.. ....XX.. ........ ..XX.... ..XX.... XXXXXX.. ..XX.... ..XX....
+XX..XX.. ...XX... ..XX.... ..XX.... ...XX... ........ .XX..... ........
+.XXXX... .XXX.... ..XX.... .XX..... ........ ........ ........ ..XX....
+........ ........ ........ ........ ........ ........ ........ ........
+064 @    065 A    066 B    067 C    068 D    069 E    070 F    071 G
+.XXXXX.. ..XX.... XXXXX... .XXXX... XXXX.... XXXXXX.. XXXXXX.. .XXXX...
+XX...XX. .XXXX... XX..XX.. XX..XX.. XX.XX... XX...... XX...... XX..XX..
+XX.XXXX. XX..XX.. XX..XX.. XX...... XX..XX.. XX...... XX...... XX......
+XX.X.XX. XX..XX.. XXXXX... XX...... XX..XX.. XXXXX... XXXXX... XX.XXX..
+XX.XXXX. XXXXXX.. XX..XX.. XX...... XX..XX.. XX...... XX...... XX..XX..
+XX...... XX..XX.. XX..XX.. XX..XX.. XX.XX... XX...... XX...... XX..XX..
+.XXXXX.. XX..XX.. XXXXX... .XXXX... XXXX.... XXXXXX.. XX...... .XXXXX..
+........ ........ ........ ........ ........ ........ ........ ........
+072 H    073 I    074 J    075 K    076 L    077 M    078 N    079 O
+XX..XX.. XXXXXX.. ..XXXX.. XX..XX.. XX...... XX...XX. XX...XX. .XXXX...
+XX..XX.. ..XX.... ....XX.. XX.XX... XX...... XXX.XXX. XXX..XX. XX..XX..
+XX..XX.. ..XX.... ....XX.. XXXX.... XX...... XXXXXXX. XXXX.XX. XX..XX..
+XXXXXX.. ..XX.... ....XX.. XXX..... XX...... XX.X.XX. XX.XXXX. XX..XX..
+XX..XX.. ..XX.... XX..XX.. XXXX.... XX...... XX...XX. XX..XXX. XX..XX..
+XX..XX.. ..XX.... XX..XX.. XX.XX... XX...... XX...XX. XX...XX. XX..XX..
+XX..XX.. XXXXXX.. .XXXX... XX..XX.. XXXXXX.. XX...XX. XX...XX. .XXXX...
+........ ........ ........ ........ ........ ........ ........ ........
+080 P    081 Q    082 R    083 S    084 T    085 U    086 V    087 W
+XXXXX... .XXXX... XXXXX... .XXXX... XXXXXX.. XX..XX.. XX..XX.. XX...XX.
+XX..XX.. XX..XX.. XX..XX.. XX..XX.. ..XX.... XX..XX.. XX..XX.. XX...XX.
+XX..XX.. XX..XX.. XX..XX.. XX...... ..XX.... XX..XX.. XX..XX.. XX...XX.
+XXXXX... XX..XX.. XXXXX... .XXXX... ..XX.... XX..XX.. XX..XX.. XX.X.XX.
+XX...... XX.XXX.. XX.XX... ....XX.. ..XX.... XX..XX.. XX..XX.. XXXXXXX.
+XX...... .XXXX... XX..XX.. XX..XX.. ..XX.... XX..XX.. .XXXX... XXX.XXX.
+XX...... ...XXX.. XX..XX.. .XXXX... ..XX.... .XXXX... ..XX.... XX...XX.
+........ ........ ........ ........ ........ ........ ........ ........
+088 X    089 Y    090 Z    091 [    092 \    093 ]    094 ^    095 _
+XX..XX.. XX..XX.. XXXXXX.. .XXXX... ........ .XXXX... ..XX.... ........
+XX..XX.. XX..XX.. ....XX.. .XX..... XX...... ...XX... .XXXX... ........
+.XXXX... XX..XX.. ...XX... .XX..... .XX..... ...XX... XX..XX.. ........
+..XX.... .XXXX... ..XX.... .XX..... ..XX.... ...XX... ........ ........
+.XXXX... ..XX.... .XX..... .XX..... ...XX... ...XX... ........ ........
+XX..XX.. ..XX.... XX...... .XX..... ....XX.. ...XX... ........ ........
+XX..XX.. ..XX.... XXXXXX.. .XXXX... .....XX. .XXXX... ........ XXXXXXX.
+........ ........ ........ ........ ........ ........ ........ ........
+096 `    097 a    098 b    099 c    100 d    101 e    102 f    103 g
+..XX.... ........ XX...... ........ ....XX.. ........ ..XXX... ........
+..XX.... ........ XX...... ........ ....XX.. ........ .XX.XX.. ........
+...XX... .XXXX... XXXXX... .XXXX... .XXXXX.. .XXXX... .XX..... .XXXXX..
+........ ....XX.. XX..XX.. XX..XX.. XX..XX.. XX..XX.. XXXX.... XX..XX..
+........ .XXXXX.. XX..XX.. XX...... XX..XX.. XXXXXX.. .XX..... XX..XX..
+........ XX..XX.. XX..XX.. XX..XX.. XX..XX.. XX...... .XX..... .XXXXX..
+........ .XXXXX.. XXXXX... .XXXX... .XXXXX.. .XXXX... XXXX.... ....XX..
+........ ........ ........ ........ ........ ........ ........ XXXXX...
+104 h    105 i    106 j    107 k    108 l    109 m    110 n    111 o
+XX...... ..XX.... ....XX.. XX...... .XXX.... ........ ........ ........
+XX...... ........ ........ XX...... ..XX.... ........ ........ ........
+XXXXX... .XXX.... ...XXX.. XX..XX.. ..XX.... XXX.XX.. XXXXX... .XXXX...
+XX..XX.. ..XX.... ....XX.. XX.XX... ..XX.... XXXXXXX. XX..XX.. XX..XX..
+XX..XX.. ..XX.... ....XX.. XXXX.... ..XX.... XX.X.XX. XX..XX.. XX..XX..
+XX..XX.. ..XX.... ....XX.. XX.XX... ..XX.... XX.X.XX. XX..XX.. XX..XX..
+XX..XX.. .XXXX... XX..XX.. XX..XX.. .XXXX... XX.X.XX. XX..XX.. .XXXX...
+........ ........ .XXXX... ........ ........ ........ ........ ........
+112 p    113 q    114 r    115 s    116 t    117 u    118 v    119 w
+........ ........ ........ ........ ........ ........ ........ ........
+........ ........ ........ ........ .XX..... ........ ........ ........
+XXXXX... .XXXXX.. XX.XXX.. .XXXXX.. XXXXXX.. XX..XX.. XX..XX.. XX...XX.
+XX..XX.. XX..XX.. XXX..XX. XX...... .XX..... XX..XX.. XX..XX.. XX...XX.
+XX..XX.. XX..XX.. XX...... .XXXX... .XX..... XX..XX.. XX..XX.. XX.X.XX.
+XXXXX... .XXXXX.. XX...... ....XX.. .XX.XX.. XX..XX.. .XXXX... XXXXXXX.
+XX...... ....XX.. XX...... XXXXX... ..XXX... .XXXXX.. ..XX.... .XX.XX..
+XX...... ....XXX. ........ ........ ........ ........ ........ ........
+120 x    121 y    122 z    123 {    124 |    125 }    126 ~    127 ⌂
+........ ........ ........ ...XXX.. ..XX.... XXX..... .XXX.XX. ........
+........ ........ ........ ..XX.... ..XX.... ..XX.... XX.XXX.. ..XX....
+XX..XX.. XX..XX.. XXXXXX.. ..XX.... ..XX.... ..XX.... ........ .XXXX...
+.XXXX... XX..XX.. ...XX... XXX..... ..XX.... ...XXX.. ........ XX..XX..
+..XX.... XX..XX.. ..XX.... ..XX.... ..XX.... ..XX.... ........ XX..XX..
+.XXXX... .XXXXX.. .XX..... ..XX.... ..XX.... ..XX.... ........ XX..XX..
+XX..XX.. ....XX.. XXXXXX.. ...XXX.. ..XX.... XXX..... ........ XXXXXX..
+........ XXXXX... ........ ........ ........ ........ ........ ........
+128 Ç    129 ü    130 é    131 â    132 ä    133 à    134 å    135 ç
+.XXXX... ........ ...XX... ..XX.... ........ .XX..... ..XX.... ........
+XX..XX.. XX..XX.. ..XX.... .X..X... XX..XX.. ..XX.... .X..X... ........
+XX...... ........ ........ ........ ........ ........ ..XX.... .XXXX...
+XX...... XX..XX.. .XXXX... .XXXX... .XXXX... .XXXX... ....XX.. XX......
+XX..XX.. XX..XX.. XXXXXX.. .XXXXX.. .XXXXX.. .XXXXX.. .XXXXX.. XX......
+.XXXX... XX..XX.. XX...... XX..XX.. XX..XX.. XX..XX.. XX..XX.. .XXXX...
+...XX... .XXXXX.. .XXXX... .XXXXX.. .XXXXX.. .XXXXX.. .XXXXX.. ...XX...
+..XX.... ........ ........ ........ ........ ........ ........ ..XX....
+136 ê    137 ë    138 è    139 ï    140 î    141 ì    142 Ä    143 Å
+..XX.... ........ .XX..... ........ ..XX.... .XX..... XX..XX.. ..XX....
+.X..X... XX..XX.. ..XX.... XX..XX.. .X..X... ..XX.... ........ .X..X...
+........ ........ ........ ........ ........ ........ .XXXX... ..XX....
+.XXXX... .XXXX... .XXXX... .XXX.... .XXX.... .XXX.... XX..XX.. .XXXX...
+XXXXXX.. XXXXXX.. XXXXXX.. ..XX.... ..XX.... ..XX.... XXXXXX.. XX..XX..
+XX...... XX...... XX...... ..XX.... ..XX.... ..XX.... XX..XX.. XXXXXX..
+.XXXX... .XXXX... .XXXX... .XXXX... .XXXX... .XXXX... XX..XX.. XX..XX..
+........ ........ ........ ........ ........ ........ ........ ........
+144 É    145 æ    146 Æ    147 ô    148 ö    149 ò    150 û    151 ù
+...XX... ........ ..XXXXX. ..XX.... ........ .XX..... ..XX.... .XX.....
+..XX.... ........ .XXXX... .X..X... XX..XX.. ..XX.... .X..X... ..XX....
+XXXXXX.. .XXXXX.. XX.XX... ........ ........ ........ ........ ........
+XX...... ...X..X. XXXXXXX. .XXXX... .XXXX... .XXXX... XX..XX.. XX..XX..
+XXXXX... .XXXXXX. XX.XX... XX..XX.. XX..XX.. XX..XX.. XX..XX.. XX..XX..
+XX...... X..X.... XX.XX... XX..XX.. XX..XX.. XX..XX.. XX..XX.. XX..XX..
+XXXXXX.. .XXXXXX. XX.XXXX. .XXXX... .XXXX... .XXXX... .XXXXX.. .XXXXX..
+........ ........ ........ ........ ........ ........ ........ ........
+152 ÿ    153 Ö    154 Ü    155 ¢    156 £    157 ¥    158 ₧    159 ƒ
+........ XX..XX.. XX..XX.. ..XX.... ..XXX... XX..XX.. XXX..... ...XXX..
+XX..XX.. ........ ........ .XXXX... .XX.XX.. XX..XX.. X..X.... ..XX....
+........ .XXXX... XX..XX.. XX..XX.. .XX..... .XXXX... X..X.X.. ..XX....
+XX..XX.. XX..XX.. XX..XX.. XX...... XXXX.... XXXXXX.. XXX.XXX. XXXXX...
+XX..XX.. XX..XX.. XX..XX.. XX..XX.. .XX..... ..XX.... X....X.. ..XX....
+.XXXXX.. XX..XX.. XX..XX.. .XXXX... .XX..X.. XXXXXX.. X....X.. ..XX....
+....XX.. .XXXX... .XXXX... ..XX.... XXXXXX.. ..XX.... X.....X. ..XX....
+XXXXX... ........ ........ ........ ........ ........ ........ XXX.....
+160 á    161 í    162 ó    163 ú    164 ñ    165 Ñ    166 ª    167 º
+...XX... ...XX... ...XX... ...XX... .XX..X.. .XX..X.. .XXXX... .XXXX...
+..XX.... ..XX.... ..XX.... ..XX.... X..XX... X..XX... ....XX.. XX..XX..
+........ ........ ........ ........ ........ XX...XX. .XXXXX.. XX..XX..
+.XXXX... .XXX.... .XXXX... XX..XX.. XXXXX... XXX..XX. XX..XX.. XX..XX..
+.XXXXX.. ..XX.... XX..XX.. XX..XX.. XX..XX.. XX.X.XX. .XXXXX.. .XXXX...
+XX..XX.. ..XX.... XX..XX.. XX..XX.. XX..XX.. XX..XXX. ........ ........
+.XXXXX.. .XXXX... .XXXX... .XXXXX.. XX..XX.. XX...XX. XXXXXX.. XXXXXX..
+........ ........ ........ ........ ........ ........ ........ ........
+168 ¿    169 ⌐    170 ¬    171 ½    172 ¼    173 ¡    174 «    175 »
+..XX.... ........ ........ X....X.. X....X.. ..XX.... ........ ........
+........ ........ ........ X...X... X...X... ........ ..XX.XX. XX.XX...
+..XX.... ........ ........ X..X.... X..X.... ..XX.... .XX.XX.. .XX.XX..
+.XX..... XXXXXX.. XXXXXX.. ..X.XX.. ..X.X.X. ..XX.... XX.XX... ..XX.XX.
+XX...... XX...... ....XX.. .X....X. .X..X.X. ..XX.... .XX.XX.. .XX.XX..
+XX..XX.. XX...... ....XX.. X....X.. X...XXX. ..XX.... ..XX.XX. XX.XX...
+.XXXX... ........ ........ ....XXX. ......X. ..XX.... ........ ........
+........ ........ ........ ........ ........ ........ ........ ........
+176 ░    177 ▒    178 ▓    179 │    180 ┤    181 ╡    182 ╢    183 ╖
+X...X... X.X.X.X. .XXX.XXX ...X.... ...X.... ...X.... ..X.X... ........
+..X...X. .X.X.X.X XX.XXX.X ...X.... ...X.... ...X.... ..X.X... ........
+X...X... X.X.X.X. .XXX.XXX ...X.... ...X.... XXXX.... ..X.X... ........
+..X...X. .X.X.X.X XX.XXX.X ...X.... XXXX.... ...X.... XXX.X... XXXXX...
+X...X... X.X.X.X. .XXX.XXX ...X.... ...X.... XXXX.... ..X.X... ..X.X...
+..X...X. .X.X.X.X XX.XXX.X ...X.... ...X.... ...X.... ..X.X... ..X.X...
+X...X... X.X.X.X. .XXX.XXX ...X.... ...X.... ...X.... ..X.X... ..X.X...
+..X...X. .X.X.X.X XX.XXX.X ...X.... ...X.... ...X.... ..X.X... ..X.X...
+184 ╕    185 ╣    186 ║    187 ╗    188 ╝    189 ╜    190 ╛    191 ┐
+........ ..X.X... ..X.X... ........ ..X.X... ..X.X... ...X.... ........
+........ ..X.X... ..X.X... ........ ..X.X... ..X.X... ...X.... ........
+XXXX.... XXX.X... ..X.X... XXXXX... XXX.X... ..X.X... XXXX.... ........
+...X.... ....X... ..X.X... ....X... ....X... XXXXX... ...X.... XXXX....
+XXXX.... XXX.X... ..X.X... XXX.X... XXXXX... ........ XXXX.... ...X....
+...X.... ..X.X... ..X.X... ..X.X... ........ ........ ........ ...X....
+...X.... ..X.X... ..X.X... ..X.X... ........ ........ ........ ...X....
+...X.... ..X.X... ..X.X... ..X.X... ........ ........ ........ ...X....
+192 └    193 ┴    194 ┬    195 ├    196 ─    197 ┼    198 ╞    199 ╟
+...X.... ...X.... ........ ...X.... ........ ...X.... ...X.... ..X.X...
+...X.... ...X.... ........ ...X.... ........ ...X.... ...X.... ..X.X...
+...X.... ...X.... ........ ...X.... ........ ...X.... ...XXXXX ..X.X...
+...XXXXX XXXXXXXX XXXXXXXX ...XXXXX XXXXXXXX XXXXXXXX ...X.... ..X.XXXX
+........ ........ ...X.... ...X.... ........ ...X.... ...XXXXX ..X.X...
+........ ........ ...X.... ...X.... ........ ...X.... ...X.... ..X.X...
+........ ........ ...X.... ...X.... ........ ...X.... ...X.... ..X.X...
+........ ........ ...X.... ...X.... ........ ...X.... ...X.... ..X.X...
+200 ╚    201 ╔    202 ╩    203 ╦    204 ╠    205 ═    206 ╬    207 ╧
+..X.X... ........ ..X.X... ........ ..X.X... ........ ..X.X... ...X....
+..X.X... ........ ..X.X... ........ ..X.X... ........ ..X.X... ...X....
+..X.XXXX ..XXXXXX XXX.XXXX XXXXXXXX ..X.XXXX XXXXXXXX XXX.XXXX XXXXXXXX
+..X..... ..X..... ........ ........ ..X..... ........ ........ ........
+..XXXXXX ..X.XXXX XXXXXXXX XXX.XXXX ..X.XXXX XXXXXXXX XXX.XXXX XXXXXXXX
+........ ..X.X... ........ ..X.X... ..X.X... ........ ..X.X... ........
+........ ..X.X... ........ ..X.X... ..X.X... ........ ..X.X... ........
+........ ..X.X... ........ ..X.X... ..X.X... ........ ..X.X... ........
+208 ╨    209 ╤    210 ╥    211 ╙    212 ╘    213 ╒    214 ╓    215 ╫
+..X.X... ........ ........ ..X.X... ...X.... ........ ........ ..X.X...
+..X.X... ........ ........ ..X.X... ...X.... ........ ........ ..X.X...
+..X.X... XXXXXXXX ........ ..X.X... ...XXXXX ...XXXXX ........ ..X.X...
+XXXXXXXX ........ XXXXXXXX ..XXXXXX ...X.... ...X.... ..XXXXXX XXXXXXXX
+........ XXXXXXXX ..X.X... ........ ...XXXXX ...XXXXX ..X.X... ..X.X...
+........ ...X.... ..X.X... ........ ........ ...X.... ..X.X... ..X.X...
+........ ...X.... ..X.X... ........ ........ ...X.... ..X.X... ..X.X...
+........ ...X.... ..X.X... ........ ........ ...X.... ..X.X... ..X.X...
+216 ╪    217 ┘    218 ┌    219 █    220 ▄    221 ▌    222 ▐    223 ▀
+...X.... ...X.... ........ XXXXXXXX ........ XXXX.... ....XXXX XXXXXXXX
+...X.... ...X.... ........ XXXXXXXX ........ XXXX.... ....XXXX XXXXXXXX
+XXXXXXXX ...X.... ........ XXXXXXXX ........ XXXX.... ....XXXX XXXXXXXX
+...X.... XXXX.... ...XXXXX XXXXXXXX ........ XXXX.... ....XXXX XXXXXXXX
+XXXXXXXX ........ ...X.... XXXXXXXX XXXXXXXX XXXX.... ....XXXX ........
+...X.... ........ ...X.... XXXXXXXX XXXXXXXX XXXX.... ....XXXX ........
+...X.... ........ ...X.... XXXXXXXX XXXXXXXX XXXX.... ....XXXX ........
+...X.... ........ ...X.... XXXXXXXX XXXXXXXX XXXX.... ....XXXX ........
+224 α    225 ß    226 Γ    227 π    228 Σ    229 σ    230 µ    231 τ
+........ .XXXX... XXXXXX.. ........ XXXXXX.. ........ ........ ........
+........ XX..XX.. XX..XX.. ........ XX..XX.. ........ ........ ........
+.XXX.XX. XX.XX... XX...... XXXXXXX. .XX..... .XXXXXX. XX..XX.. XXXXXX..
+XX.XXX.. XX..XX.. XX...... .XX.XX.. ..XX.... XX.XX... XX..XX.. ..XX....
+XX..XX.. XX..XX.. XX...... .XX.XX.. .XX..... XX..XX.. XX..XX.. ..XX....
+XX.XXX.. XX..XX.. XX...... .XX.XX.. XX..XX.. XX..XX.. XXXXX.X. ..XX.X..
+.XXX.XX. XX.XX... XX...... .XX.XX.. XXXXXX.. .XXXX... XX...... ...XX...
+........ ........ ........ ........ ........ ........ XX...... ........
+232 Φ    233 Θ    234 Ω    235 δ    236 ∞    237 φ    238 ε    239 ∩
+...X.... .XXXX... .XXXXX.. ..XXX... ........ ........ ........ ........
+.XXXXX.. XX..XX.. XX...XX. .XX..... ........ ...X.... ........ .XXXX...
+XX.X.XX. XX..XX.. XX...XX. ..XX.... .XX.XX.. .XXXXX.. .XXXX... XX..XX..
+XX.X.XX. XXXXXX.. XX...XX. .XXXXX.. XX.X.XX. XX.X.XX. XX...... XX..XX..
+XX.X.XX. XX..XX.. .XX.XX.. XX..XX.. XX.X.XX. XX.X.XX. XXXXX... XX..XX..
+.XXXXX.. XX..XX.. .XX.XX.. XX..XX.. .XX.XX.. .XXXXX.. XX...... XX..XX..
+...X.... .XXXX... XXX.XXX. .XXXX... ........ ...X.... .XXXX... XX..XX..
+........ ........ ........ ........ ........ ...X.... ........ ........
+240 ≡    241 ±    242 ≥    243 ≤    244 ⌠    245 ⌡    246 ÷    247 ≈
+........ ..XX.... .XX..... ...XX... ....XX.. ..XX.... ........ ........
+XXXXXX.. ..XX.... ..XX.... ..XX.... ...XX... ..XX.... ..XX.... .XXX.XX.
+........ XXXXXX.. ...XX... .XX..... ..XX.... ..XX.... ........ XX.XXX..
+XXXXXX.. ..XX.... ..XX.... ..XX.... ..XX.... ..XX.... XXXXXX.. ........
+........ ..XX.... .XX..... ...XX... ..XX.... ..XX.... ........ .XXX.XX.
+XXXXXX.. ........ ........ ........ ..XX.... ..XX.... ..XX.... XX.XXX..
+........ XXXXXX.. XXXXXX.. XXXXXX.. ..XX.... .XX..... ........ ........
+........ ........ ........ ........ ..XX.... XX...... ........ ........
+248 °    249 ∙    250 ·    251 √    252 ⁿ    253 ²    254 ■    255
+.XXX.... ........ ........ ...XXXX. XXXX.... XXXX.... ........ ........
+XX.XX... ........ ........ ...XX... XX.XX... ...XX... ........ ........
+.XXX.... ..XX.... ........ ...XX... XX.XX... .XXX.... .XXXX... ........
+........ .XXXX... ..XX.... ...XX... XX.XX... XX...... .XXXX... ........
+........ ..XX.... ..XX.... XX.XX... ........ XXXXX... .XXXX... ........
+........ ........ ........ .XXXX... ........ ........ .XXXX... ........
+........ ........ ........ ..XX.... ........ ........ ........ ........
+........ ........ ........ ........ ........ ........ ........ ........
+)font";
+
+// Takes the line at the front of `text`, without its line feed.
+consteval std::string_view next_line(std::string_view& text) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos) {
+    throw "every line of the font's pictures ends with a line feed";
+  }
+  const std::string_view line = text.substr(0, end);
+  text.remove_prefix(end + 1);
+  return line;
+}
+
+// Checks that `header` names the codes first .. first + 7, one per slot. Slots
+// are counted in characters, not bytes: the names may be any UTF-8 character.
+consteval void check_header(std::string_view header, std::size_t first) {
+  std::size_t column = 0;  // in characters
+  std::size_t named = 0;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(header[i]);
+    if ((byte & 0xC0) == 0x80) continue;  // inside a character
+    const std::size_t slot = column / kSlot;
+    if (column % kSlot == 0 && slot < kPerBand) {
+      const std::size_t code = first + slot;
+      const char digits[3] = {static_cast<char>('0' + code / 100),
+                              static_cast<char>('0' + code / 10 % 10),
+                              static_cast<char>('0' + code % 10)};
+      if (header.substr(i, 3) != std::string_view(digits, 3)) {
+        throw "a band of the font's pictures does not name the codes it draws";
+      }
+      ++named;
     }
+    ++column;
   }
-  return glyph;
+  if (named != kPerBand) throw "a band of the font's pictures does not name all its codes";
 }
 
-constexpr Glyph overlay(const Glyph& a, const Glyph& b) {
-  Glyph sum{};
-  for (std::size_t row = 0; row < sum.size(); ++row) {
-    sum[row] = static_cast<std::uint8_t>(a[row] | b[row]);
+// The font drawn by `pictures`. A malformed picture stops the build.
+consteval Font parse_font(std::string_view pictures) {
+  if (!pictures.starts_with('\n')) throw "the font's pictures start on a line of their own";
+  pictures.remove_prefix(1);
+  Font font{};
+  std::size_t first = kFirstDrawn;
+  while (!pictures.empty()) {
+    if (first >= font.size()) throw "the font's pictures draw more than 256 codes";
+    check_header(next_line(pictures), first);
+    for (std::size_t y = 0; y < 8; ++y) {
+      const std::string_view row = next_line(pictures);
+      if (row.size() != kPerBand * kSlot - 1) {
+        throw "a row of the font's pictures is not eight glyphs wide";
+      }
+      for (std::size_t x = 0; x < row.size(); ++x) {
+        const std::size_t column = x % kSlot;
+        if (column == 8) {
+          if (row[x] != ' ') throw "the glyphs of a band stand one space apart";
+        } else if (row[x] == 'X') {
+          std::uint8_t& bits = font[first + x / kSlot][y];
+          bits = static_cast<std::uint8_t>(bits | (0x80u >> column));
+        } else if (row[x] != '.') {
+          throw "a glyph picture holds only 'X' and '.'";
+        }
+      }
+    }
+    first += kPerBand;
   }
-  return sum;
-}
-
-struct Drawn {
-  std::uint8_t code;
-  Glyph glyph;
-};
-
-// The printable characters 32..126 and 127.
-constexpr Drawn kAscii[] = {
-    {' ', picture("........"
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {'!', picture("..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "........"
-                  "..XX...."
-                  "........")},
-    {'"', picture("XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {'#', picture(".XX.XX.."
-                  ".XX.XX.."
-                  "XXXXXXX."
-                  ".XX.XX.."
-                  "XXXXXXX."
-                  ".XX.XX.."
-                  ".XX.XX.."
-                  "........")},
-    {'$', picture("..XX...."
-                  ".XXXXX.."
-                  "XX......"
-                  ".XXXX..."
-                  "....XX.."
-                  "XXXXX..."
-                  "..XX...."
-                  "........")},
-    {'%', picture("........"
-                  "XX...XX."
-                  "XX..XX.."
-                  "...XX..."
-                  "..XX...."
-                  ".XX..XX."
-                  "XX...XX."
-                  "........")},
-    {'&', picture("..XXX..."
-                  ".XX.XX.."
-                  "..XXX..."
-                  ".XXX.XX."
-                  "XX.XXX.."
-                  "XX..XX.."
-                  ".XXX.XX."
-                  "........")},
-    {'\'', picture("..XX...."
-                   "..XX...."
-                   ".XX....."
-                   "........"
-                   "........"
-                   "........"
-                   "........"
-                   "........")},
-    {'(', picture("...XX..."
-                  "..XX...."
-                  ".XX....."
-                  ".XX....."
-                  ".XX....."
-                  "..XX...."
-                  "...XX..."
-                  "........")},
-    {')', picture(".XX....."
-                  "..XX...."
-                  "...XX..."
-                  "...XX..."
-                  "...XX..."
-                  "..XX...."
-                  ".XX....."
-                  "........")},
-    {'*', picture("........"
-                  "..XX...."
-                  "X.XX.X.."
-                  ".XXXX..."
-                  "X.XX.X.."
-                  "..XX...."
-                  "........"
-                  "........")},
-    {'+', picture("........"
-                  "..XX...."
-                  "..XX...."
-                  "XXXXXX.."
-                  "..XX...."
-                  "..XX...."
-                  "........"
-                  "........")},
-    {',', picture("........"
-                  "........"
-                  "........"
-                  "........"
-                  "..XX...."
-                  "..XX...."
-                  ".XX....."
-                  "........")},
-    {'-', picture("........"
-                  "........"
-                  "........"
-                  "XXXXXX.."
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {'.', picture("........"
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "..XX...."
-                  "..XX...."
-                  "........")},
-    {'/', picture("........"
-                  ".....XX."
-                  "....XX.."
-                  "...XX..."
-                  "..XX...."
-                  ".XX....."
-                  "XX......"
-                  "........")},
-    {'0', picture(".XXXX..."
-                  "XX..XX.."
-                  "XX.XXX.."
-                  "XXXXXX.."
-                  "XXX.XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'1', picture("..XX...."
-                  ".XXX...."
-                  "XXXX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "XXXXXX.."
-                  "........")},
-    {'2', picture(".XXXX..."
-                  "XX..XX.."
-                  "....XX.."
-                  "..XXX..."
-                  ".XX....."
-                  "XX......"
-                  "XXXXXX.."
-                  "........")},
-    {'3', picture(".XXXX..."
-                  "XX..XX.."
-                  "....XX.."
-                  "..XXX..."
-                  "....XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'4', picture("....XX.."
-                  "...XXX.."
-                  "..XXXX.."
-                  ".XX.XX.."
-                  "XXXXXXX."
-                  "....XX.."
-                  "....XX.."
-                  "........")},
-    {'5', picture("XXXXXX.."
-                  "XX......"
-                  "XXXXX..."
-                  "....XX.."
-                  "....XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'6', picture("..XXX..."
-                  ".XX....."
-                  "XX......"
-                  "XXXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'7', picture("XXXXXX.."
-                  "....XX.."
-                  "...XX..."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "........")},
-    {'8', picture(".XXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'9', picture(".XXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXXX.."
-                  "....XX.."
-                  "...XX..."
-                  ".XXX...."
-                  "........")},
-    {':', picture("........"
-                  "..XX...."
-                  "..XX...."
-                  "........"
-                  "........"
-                  "..XX...."
-                  "..XX...."
-                  "........")},
-    {';', picture("........"
-                  "..XX...."
-                  "..XX...."
-                  "........"
-                  "..XX...."
-                  "..XX...."
-                  ".XX....."
-                  "........")},
-    {'<', picture("........"
-                  "...XX..."
-                  "..XX...."
-                  ".XX....."
-                  "..XX...."
-                  "...XX..."
-                  "........"
-                  "........")},
-    {'=', picture("........"
-                  "........"
-                  "XXXXXX.."
-                  "........"
-                  "XXXXXX.."
-                  "........"
-                  "........"
-                  "........")},
-    {'>', picture("........"
-                  ".XX....."
-                  "..XX...."
-                  "...XX..."
-                  "..XX...."
-                  ".XX....."
-                  "........"
-                  "........")},
-    {'?', picture(".XXXX..."
-                  "XX..XX.."
-                  "....XX.."
-                  "...XX..."
-                  "..XX...."
-                  "........"
-                  "..XX...."
-                  "........")},
-    {'@', picture(".XXXXX.."
-                  "XX...XX."
-                  "XX.XXXX."
-                  "XX.X.XX."
-                  "XX.XXXX."
-                  "XX......"
-                  ".XXXXX.."
-                  "........")},
-    {'A', picture("..XX...."
-                  ".XXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XXXXXX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "........")},
-    {'B', picture("XXXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XXXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XXXXX..."
-                  "........")},
-    {'C', picture(".XXXX..."
-                  "XX..XX.."
-                  "XX......"
-                  "XX......"
-                  "XX......"
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'D', picture("XXXX...."
-                  "XX.XX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX.XX..."
-                  "XXXX...."
-                  "........")},
-    {'E', picture("XXXXXX.."
-                  "XX......"
-                  "XX......"
-                  "XXXXX..."
-                  "XX......"
-                  "XX......"
-                  "XXXXXX.."
-                  "........")},
-    {'F', picture("XXXXXX.."
-                  "XX......"
-                  "XX......"
-                  "XXXXX..."
-                  "XX......"
-                  "XX......"
-                  "XX......"
-                  "........")},
-    {'G', picture(".XXXX..."
-                  "XX..XX.."
-                  "XX......"
-                  "XX.XXX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXXX.."
-                  "........")},
-    {'H', picture("XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XXXXXX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "........")},
-    {'I', picture("XXXXXX.."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "XXXXXX.."
-                  "........")},
-    {'J', picture("..XXXX.."
-                  "....XX.."
-                  "....XX.."
-                  "....XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'K', picture("XX..XX.."
-                  "XX.XX..."
-                  "XXXX...."
-                  "XXX....."
-                  "XXXX...."
-                  "XX.XX..."
-                  "XX..XX.."
-                  "........")},
-    {'L', picture("XX......"
-                  "XX......"
-                  "XX......"
-                  "XX......"
-                  "XX......"
-                  "XX......"
-                  "XXXXXX.."
-                  "........")},
-    {'M', picture("XX...XX."
-                  "XXX.XXX."
-                  "XXXXXXX."
-                  "XX.X.XX."
-                  "XX...XX."
-                  "XX...XX."
-                  "XX...XX."
-                  "........")},
-    {'N', picture("XX...XX."
-                  "XXX..XX."
-                  "XXXX.XX."
-                  "XX.XXXX."
-                  "XX..XXX."
-                  "XX...XX."
-                  "XX...XX."
-                  "........")},
-    {'O', picture(".XXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'P', picture("XXXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XXXXX..."
-                  "XX......"
-                  "XX......"
-                  "XX......"
-                  "........")},
-    {'Q', picture(".XXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX.XXX.."
-                  ".XXXX..."
-                  "...XXX.."
-                  "........")},
-    {'R', picture("XXXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XXXXX..."
-                  "XX.XX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "........")},
-    {'S', picture(".XXXX..."
-                  "XX..XX.."
-                  "XX......"
-                  ".XXXX..."
-                  "....XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'T', picture("XXXXXX.."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "........")},
-    {'U', picture("XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'V', picture("XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "..XX...."
-                  "........")},
-    {'W', picture("XX...XX."
-                  "XX...XX."
-                  "XX...XX."
-                  "XX.X.XX."
-                  "XXXXXXX."
-                  "XXX.XXX."
-                  "XX...XX."
-                  "........")},
-    {'X', picture("XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "..XX...."
-                  ".XXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "........")},
-    {'Y', picture("XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "........")},
-    {'Z', picture("XXXXXX.."
-                  "....XX.."
-                  "...XX..."
-                  "..XX...."
-                  ".XX....."
-                  "XX......"
-                  "XXXXXX.."
-                  "........")},
-    {'[', picture(".XXXX..."
-                  ".XX....."
-                  ".XX....."
-                  ".XX....."
-                  ".XX....."
-                  ".XX....."
-                  ".XXXX..."
-                  "........")},
-    {'\\', picture("........"
-                   "XX......"
-                   ".XX....."
-                   "..XX...."
-                   "...XX..."
-                   "....XX.."
-                   ".....XX."
-                   "........")},
-    {']', picture(".XXXX..."
-                  "...XX..."
-                  "...XX..."
-                  "...XX..."
-                  "...XX..."
-                  "...XX..."
-                  ".XXXX..."
-                  "........")},
-    {'^', picture("..XX...."
-                  ".XXXX..."
-                  "XX..XX.."
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {'_', picture("........"
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "XXXXXXX."
-                  "........")},
-    {'`', picture("..XX...."
-                  "..XX...."
-                  "...XX..."
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {'a', picture("........"
-                  "........"
-                  ".XXXX..."
-                  "....XX.."
-                  ".XXXXX.."
-                  "XX..XX.."
-                  ".XXXXX.."
-                  "........")},
-    {'b', picture("XX......"
-                  "XX......"
-                  "XXXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XXXXX..."
-                  "........")},
-    {'c', picture("........"
-                  "........"
-                  ".XXXX..."
-                  "XX..XX.."
-                  "XX......"
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'d', picture("....XX.."
-                  "....XX.."
-                  ".XXXXX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXXX.."
-                  "........")},
-    {'e', picture("........"
-                  "........"
-                  ".XXXX..."
-                  "XX..XX.."
-                  "XXXXXX.."
-                  "XX......"
-                  ".XXXX..."
-                  "........")},
-    {'f', picture("..XXX..."
-                  ".XX.XX.."
-                  ".XX....."
-                  "XXXX...."
-                  ".XX....."
-                  ".XX....."
-                  "XXXX...."
-                  "........")},
-    {'g', picture("........"
-                  "........"
-                  ".XXXXX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXXX.."
-                  "....XX.."
-                  "XXXXX...")},
-    {'h', picture("XX......"
-                  "XX......"
-                  "XXXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "........")},
-    {'i', picture("..XX...."
-                  "........"
-                  ".XXX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  ".XXXX..."
-                  "........")},
-    {'j', picture("....XX.."
-                  "........"
-                  "...XXX.."
-                  "....XX.."
-                  "....XX.."
-                  "....XX.."
-                  "XX..XX.."
-                  ".XXXX...")},
-    {'k', picture("XX......"
-                  "XX......"
-                  "XX..XX.."
-                  "XX.XX..."
-                  "XXXX...."
-                  "XX.XX..."
-                  "XX..XX.."
-                  "........")},
-    {'l', picture(".XXX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  ".XXXX..."
-                  "........")},
-    {'m', picture("........"
-                  "........"
-                  "XXX.XX.."
-                  "XXXXXXX."
-                  "XX.X.XX."
-                  "XX.X.XX."
-                  "XX.X.XX."
-                  "........")},
-    {'n', picture("........"
-                  "........"
-                  "XXXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "........")},
-    {'o', picture("........"
-                  "........"
-                  ".XXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {'p', picture("........"
-                  "........"
-                  "XXXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XXXXX..."
-                  "XX......"
-                  "XX......")},
-    {'q', picture("........"
-                  "........"
-                  ".XXXXX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXXX.."
-                  "....XX.."
-                  "....XXX.")},
-    {'r', picture("........"
-                  "........"
-                  "XX.XXX.."
-                  "XXX..XX."
-                  "XX......"
-                  "XX......"
-                  "XX......"
-                  "........")},
-    {'s', picture("........"
-                  "........"
-                  ".XXXXX.."
-                  "XX......"
-                  ".XXXX..."
-                  "....XX.."
-                  "XXXXX..."
-                  "........")},
-    {'t', picture("........"
-                  ".XX....."
-                  "XXXXXX.."
-                  ".XX....."
-                  ".XX....."
-                  ".XX.XX.."
-                  "..XXX..."
-                  "........")},
-    {'u', picture("........"
-                  "........"
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXXX.."
-                  "........")},
-    {'v', picture("........"
-                  "........"
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "..XX...."
-                  "........")},
-    {'w', picture("........"
-                  "........"
-                  "XX...XX."
-                  "XX...XX."
-                  "XX.X.XX."
-                  "XXXXXXX."
-                  ".XX.XX.."
-                  "........")},
-    {'x', picture("........"
-                  "........"
-                  "XX..XX.."
-                  ".XXXX..."
-                  "..XX...."
-                  ".XXXX..."
-                  "XX..XX.."
-                  "........")},
-    {'y', picture("........"
-                  "........"
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXXX.."
-                  "....XX.."
-                  "XXXXX...")},
-    {'z', picture("........"
-                  "........"
-                  "XXXXXX.."
-                  "...XX..."
-                  "..XX...."
-                  ".XX....."
-                  "XXXXXX.."
-                  "........")},
-    {'{', picture("...XXX.."
-                  "..XX...."
-                  "..XX...."
-                  "XXX....."
-                  "..XX...."
-                  "..XX...."
-                  "...XXX.."
-                  "........")},
-    {'|', picture("..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "........")},
-    {'}', picture("XXX....."
-                  "..XX...."
-                  "..XX...."
-                  "...XXX.."
-                  "..XX...."
-                  "..XX...."
-                  "XXX....."
-                  "........")},
-    {'~', picture(".XXX.XX."
-                  "XX.XXX.."
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {127, picture("........"  // house
-                  "..XX...."
-                  ".XXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XXXXXX.."
-                  "........")},
-};
-
-// Accented letters are a base letter under a mark. Small letters shrink to
-// rows 3..6 and take their mark on rows 0..1, a clear row between; capitals
-// shrink to rows 2..6 and take their mark on rows 0..1, so that they stay
-// taller than the small letters.
-constexpr Glyph kSmallA = picture(
-    "........"
-    "........"
-    "........"
-    ".XXXX..."
-    ".XXXXX.."
-    "XX..XX.."
-    ".XXXXX.."
-    "........");
-constexpr Glyph kSmallE = picture(
-    "........"
-    "........"
-    "........"
-    ".XXXX..."
-    "XXXXXX.."
-    "XX......"
-    ".XXXX..."
-    "........");
-constexpr Glyph kSmallI = picture(  // without its dot
-    "........"
-    "........"
-    "........"
-    ".XXX...."
-    "..XX...."
-    "..XX...."
-    ".XXXX..."
-    "........");
-constexpr Glyph kSmallN = picture(
-    "........"
-    "........"
-    "........"
-    "XXXXX..."
-    "XX..XX.."
-    "XX..XX.."
-    "XX..XX.."
-    "........");
-constexpr Glyph kSmallO = picture(
-    "........"
-    "........"
-    "........"
-    ".XXXX..."
-    "XX..XX.."
-    "XX..XX.."
-    ".XXXX..."
-    "........");
-constexpr Glyph kSmallU = picture(
-    "........"
-    "........"
-    "........"
-    "XX..XX.."
-    "XX..XX.."
-    "XX..XX.."
-    ".XXXXX.."
-    "........");
-constexpr Glyph kSmallY = picture(
-    "........"
-    "........"
-    "........"
-    "XX..XX.."
-    "XX..XX.."
-    ".XXXXX.."
-    "....XX.."
-    "XXXXX...");
-
-constexpr Glyph kAcute = picture(
-    "...XX..."
-    "..XX...."
-    "........"
-    "........"
-    "........"
-    "........"
-    "........"
-    "........");
-constexpr Glyph kGrave = picture(
-    ".XX....."
-    "..XX...."
-    "........"
-    "........"
-    "........"
-    "........"
-    "........"
-    "........");
-constexpr Glyph kCircumflex = picture(
-    "..XX...."
-    ".X..X..."
-    "........"
-    "........"
-    "........"
-    "........"
-    "........"
-    "........");
-constexpr Glyph kDiaeresis = picture(
-    "........"
-    "XX..XX.."
-    "........"
-    "........"
-    "........"
-    "........"
-    "........"
-    "........");
-constexpr Glyph kTilde = picture(
-    ".XX..X.."
-    "X..XX..."
-    "........"
-    "........"
-    "........"
-    "........"
-    "........"
-    "........");
-
-constexpr Glyph kCapitalA = picture(
-    "........"
-    "........"
-    ".XXXX..."
-    "XX..XX.."
-    "XXXXXX.."
-    "XX..XX.."
-    "XX..XX.."
-    "........");
-constexpr Glyph kCapitalE = picture(
-    "........"
-    "........"
-    "XXXXXX.."
-    "XX......"
-    "XXXXX..."
-    "XX......"
-    "XXXXXX.."
-    "........");
-constexpr Glyph kCapitalN = picture(
-    "........"
-    "........"
-    "XX...XX."
-    "XXX..XX."
-    "XX.X.XX."
-    "XX..XXX."
-    "XX...XX."
-    "........");
-constexpr Glyph kCapitalO = picture(
-    "........"
-    "........"
-    ".XXXX..."
-    "XX..XX.."
-    "XX..XX.."
-    "XX..XX.."
-    ".XXXX..."
-    "........");
-constexpr Glyph kCapitalU = picture(
-    "........"
-    "........"
-    "XX..XX.."
-    "XX..XX.."
-    "XX..XX.."
-    "XX..XX.."
-    ".XXXX..."
-    "........");
-
-// The capitals' diaeresis sits on row 0, clear of the letter.
-constexpr Glyph kCapitalDiaeresis = picture(
-    "XX..XX.."
-    "........"
-    "........"
-    "........"
-    "........"
-    "........"
-    "........"
-    "........");
-
-// Codes 128..255: accented letters, currency and Greek letters, the line and
-// block characters, mathematical signs.
-constexpr Drawn kCodePage[] = {
-    {128, picture(".XXXX..."  // C cedilla
-                  "XX..XX.."
-                  "XX......"
-                  "XX......"
-                  "XX..XX.."
-                  ".XXXX..."
-                  "...XX..."
-                  "..XX....")},
-    {129, overlay(kSmallU, kDiaeresis)},
-    {130, overlay(kSmallE, kAcute)},
-    {131, overlay(kSmallA, kCircumflex)},
-    {132, overlay(kSmallA, kDiaeresis)},
-    {133, overlay(kSmallA, kGrave)},
-    {134, picture("..XX...."  // a ring: the ring takes the place of the a's arch
-                  ".X..X..."
-                  "..XX...."
-                  "....XX.."
-                  ".XXXXX.."
-                  "XX..XX.."
-                  ".XXXXX.."
-                  "........")},
-    {135, picture("........"  // c cedilla
-                  "........"
-                  ".XXXX..."
-                  "XX......"
-                  "XX......"
-                  ".XXXX..."
-                  "...XX..."
-                  "..XX....")},
-    {136, overlay(kSmallE, kCircumflex)},
-    {137, overlay(kSmallE, kDiaeresis)},
-    {138, overlay(kSmallE, kGrave)},
-    {139, overlay(kSmallI, kDiaeresis)},
-    {140, overlay(kSmallI, kCircumflex)},
-    {141, overlay(kSmallI, kGrave)},
-    {142, overlay(kCapitalA, kCapitalDiaeresis)},
-    {143, picture("..XX...."  // A ring: the ring forms the A's apex
-                  ".X..X..."
-                  "..XX...."
-                  ".XXXX..."
-                  "XX..XX.."
-                  "XXXXXX.."
-                  "XX..XX.."
-                  "........")},
-    {144, overlay(kCapitalE, kAcute)},
-    {145, picture("........"  // ae
-                  "........"
-                  ".XXXXX.."
-                  "...X..X."
-                  ".XXXXXX."
-                  "X..X...."
-                  ".XXXXXX."
-                  "........")},
-    {146, picture("..XXXXX."  // AE
-                  ".XXXX..."
-                  "XX.XX..."
-                  "XXXXXXX."
-                  "XX.XX..."
-                  "XX.XX..."
-                  "XX.XXXX."
-                  "........")},
-    {147, overlay(kSmallO, kCircumflex)},
-    {148, overlay(kSmallO, kDiaeresis)},
-    {149, overlay(kSmallO, kGrave)},
-    {150, overlay(kSmallU, kCircumflex)},
-    {151, overlay(kSmallU, kGrave)},
-    {152, overlay(kSmallY, kDiaeresis)},
-    {153, overlay(kCapitalO, kCapitalDiaeresis)},
-    {154, overlay(kCapitalU, kCapitalDiaeresis)},
-    {155, picture("..XX...."  // cent
-                  ".XXXX..."
-                  "XX..XX.."
-                  "XX......"
-                  "XX..XX.."
-                  ".XXXX..."
-                  "..XX...."
-                  "........")},
-    {156, picture("..XXX..."  // pound
-                  ".XX.XX.."
-                  ".XX....."
-                  "XXXX...."
-                  ".XX....."
-                  ".XX..X.."
-                  "XXXXXX.."
-                  "........")},
-    {157, picture("XX..XX.."  // yen
-                  "XX..XX.."
-                  ".XXXX..."
-                  "XXXXXX.."
-                  "..XX...."
-                  "XXXXXX.."
-                  "..XX...."
-                  "........")},
-    {158, picture("XXX....."  // peseta
-                  "X..X...."
-                  "X..X.X.."
-                  "XXX.XXX."
-                  "X....X.."
-                  "X....X.."
-                  "X.....X."
-                  "........")},
-    {159, picture("...XXX.."  // f with hook
-                  "..XX...."
-                  "..XX...."
-                  "XXXXX..."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "XXX.....")},
-    {160, overlay(kSmallA, kAcute)},
-    {161, overlay(kSmallI, kAcute)},
-    {162, overlay(kSmallO, kAcute)},
-    {163, overlay(kSmallU, kAcute)},
-    {164, overlay(kSmallN, kTilde)},
-    {165, overlay(kCapitalN, kTilde)},
-    {166, picture(".XXXX..."  // feminine ordinal
-                  "....XX.."
-                  ".XXXXX.."
-                  "XX..XX.."
-                  ".XXXXX.."
-                  "........"
-                  "XXXXXX.."
-                  "........")},
-    {167, picture(".XXXX..."  // masculine ordinal
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........"
-                  "XXXXXX.."
-                  "........")},
-    {168, picture("..XX...."  // inverted question mark
-                  "........"
-                  "..XX...."
-                  ".XX....."
-                  "XX......"
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {169, picture("........"  // reversed not
-                  "........"
-                  "........"
-                  "XXXXXX.."
-                  "XX......"
-                  "XX......"
-                  "........"
-                  "........")},
-    {170, picture("........"  // not
-                  "........"
-                  "........"
-                  "XXXXXX.."
-                  "....XX.."
-                  "....XX.."
-                  "........"
-                  "........")},
-    {171, picture("X....X.."  // one half
-                  "X...X..."
-                  "X..X...."
-                  "..X.XX.."
-                  ".X....X."
-                  "X....X.."
-                  "....XXX."
-                  "........")},
-    {172, picture("X....X.."  // one quarter
-                  "X...X..."
-                  "X..X...."
-                  "..X.X.X."
-                  ".X..X.X."
-                  "X...XXX."
-                  "......X."
-                  "........")},
-    {173, picture("..XX...."  // inverted exclamation mark
-                  "........"
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "........")},
-    {174, picture("........"  // left guillemet
-                  "..XX.XX."
-                  ".XX.XX.."
-                  "XX.XX..."
-                  ".XX.XX.."
-                  "..XX.XX."
-                  "........"
-                  "........")},
-    {175, picture("........"  // right guillemet
-                  "XX.XX..."
-                  ".XX.XX.."
-                  "..XX.XX."
-                  ".XX.XX.."
-                  "XX.XX..."
-                  "........"
-                  "........")},
-    {176, picture("X...X..."  // light shade
-                  "..X...X."
-                  "X...X..."
-                  "..X...X."
-                  "X...X..."
-                  "..X...X."
-                  "X...X..."
-                  "..X...X.")},
-    {177, picture("X.X.X.X."  // medium shade
-                  ".X.X.X.X"
-                  "X.X.X.X."
-                  ".X.X.X.X"
-                  "X.X.X.X."
-                  ".X.X.X.X"
-                  "X.X.X.X."
-                  ".X.X.X.X")},
-    {178, picture(".XXX.XXX"  // dark shade
-                  "XX.XXX.X"
-                  ".XXX.XXX"
-                  "XX.XXX.X"
-                  ".XXX.XXX"
-                  "XX.XXX.X"
-                  ".XXX.XXX"
-                  "XX.XXX.X")},
-    // Line characters: a single line runs along column 3 or row 3, a double
-    // line along columns 2 and 4 or rows 2 and 4, so neighbours join.
-    {179, picture("...X...."
-                  "...X...."
-                  "...X...."
-                  "...X...."
-                  "...X...."
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {180, picture("...X...."
-                  "...X...."
-                  "...X...."
-                  "XXXX...."
-                  "...X...."
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {181, picture("...X...."
-                  "...X...."
-                  "XXXX...."
-                  "...X...."
-                  "XXXX...."
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {182, picture("..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "XXX.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {183, picture("........"
-                  "........"
-                  "........"
-                  "XXXXX..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {184, picture("........"
-                  "........"
-                  "XXXX...."
-                  "...X...."
-                  "XXXX...."
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {185, picture("..X.X..."
-                  "..X.X..."
-                  "XXX.X..."
-                  "....X..."
-                  "XXX.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {186, picture("..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {187, picture("........"
-                  "........"
-                  "XXXXX..."
-                  "....X..."
-                  "XXX.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {188, picture("..X.X..."
-                  "..X.X..."
-                  "XXX.X..."
-                  "....X..."
-                  "XXXXX..."
-                  "........"
-                  "........"
-                  "........")},
-    {189, picture("..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "XXXXX..."
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {190, picture("...X...."
-                  "...X...."
-                  "XXXX...."
-                  "...X...."
-                  "XXXX...."
-                  "........"
-                  "........"
-                  "........")},
-    {191, picture("........"
-                  "........"
-                  "........"
-                  "XXXX...."
-                  "...X...."
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {192, picture("...X...."
-                  "...X...."
-                  "...X...."
-                  "...XXXXX"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {193, picture("...X...."
-                  "...X...."
-                  "...X...."
-                  "XXXXXXXX"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {194, picture("........"
-                  "........"
-                  "........"
-                  "XXXXXXXX"
-                  "...X...."
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {195, picture("...X...."
-                  "...X...."
-                  "...X...."
-                  "...XXXXX"
-                  "...X...."
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {196, picture("........"
-                  "........"
-                  "........"
-                  "XXXXXXXX"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {197, picture("...X...."
-                  "...X...."
-                  "...X...."
-                  "XXXXXXXX"
-                  "...X...."
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {198, picture("...X...."
-                  "...X...."
-                  "...XXXXX"
-                  "...X...."
-                  "...XXXXX"
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {199, picture("..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.XXXX"
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {200, picture("..X.X..."
-                  "..X.X..."
-                  "..X.XXXX"
-                  "..X....."
-                  "..XXXXXX"
-                  "........"
-                  "........"
-                  "........")},
-    {201, picture("........"
-                  "........"
-                  "..XXXXXX"
-                  "..X....."
-                  "..X.XXXX"
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {202, picture("..X.X..."
-                  "..X.X..."
-                  "XXX.XXXX"
-                  "........"
-                  "XXXXXXXX"
-                  "........"
-                  "........"
-                  "........")},
-    {203, picture("........"
-                  "........"
-                  "XXXXXXXX"
-                  "........"
-                  "XXX.XXXX"
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {204, picture("..X.X..."
-                  "..X.X..."
-                  "..X.XXXX"
-                  "..X....."
-                  "..X.XXXX"
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {205, picture("........"
-                  "........"
-                  "XXXXXXXX"
-                  "........"
-                  "XXXXXXXX"
-                  "........"
-                  "........"
-                  "........")},
-    {206, picture("..X.X..."
-                  "..X.X..."
-                  "XXX.XXXX"
-                  "........"
-                  "XXX.XXXX"
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {207, picture("...X...."
-                  "...X...."
-                  "XXXXXXXX"
-                  "........"
-                  "XXXXXXXX"
-                  "........"
-                  "........"
-                  "........")},
-    {208, picture("..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "XXXXXXXX"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {209, picture("........"
-                  "........"
-                  "XXXXXXXX"
-                  "........"
-                  "XXXXXXXX"
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {210, picture("........"
-                  "........"
-                  "........"
-                  "XXXXXXXX"
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {211, picture("..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..XXXXXX"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {212, picture("...X...."
-                  "...X...."
-                  "...XXXXX"
-                  "...X...."
-                  "...XXXXX"
-                  "........"
-                  "........"
-                  "........")},
-    {213, picture("........"
-                  "........"
-                  "...XXXXX"
-                  "...X...."
-                  "...XXXXX"
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {214, picture("........"
-                  "........"
-                  "........"
-                  "..XXXXXX"
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {215, picture("..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "XXXXXXXX"
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X..."
-                  "..X.X...")},
-    {216, picture("...X...."
-                  "...X...."
-                  "XXXXXXXX"
-                  "...X...."
-                  "XXXXXXXX"
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {217, picture("...X...."
-                  "...X...."
-                  "...X...."
-                  "XXXX...."
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {218, picture("........"
-                  "........"
-                  "........"
-                  "...XXXXX"
-                  "...X...."
-                  "...X...."
-                  "...X...."
-                  "...X....")},
-    {219, picture("XXXXXXXX"  // full block
-                  "XXXXXXXX"
-                  "XXXXXXXX"
-                  "XXXXXXXX"
-                  "XXXXXXXX"
-                  "XXXXXXXX"
-                  "XXXXXXXX"
-                  "XXXXXXXX")},
-    {220, picture("........"  // lower half block
-                  "........"
-                  "........"
-                  "........"
-                  "XXXXXXXX"
-                  "XXXXXXXX"
-                  "XXXXXXXX"
-                  "XXXXXXXX")},
-    {221, picture("XXXX...."  // left half block
-                  "XXXX...."
-                  "XXXX...."
-                  "XXXX...."
-                  "XXXX...."
-                  "XXXX...."
-                  "XXXX...."
-                  "XXXX....")},
-    {222, picture("....XXXX"  // right half block
-                  "....XXXX"
-                  "....XXXX"
-                  "....XXXX"
-                  "....XXXX"
-                  "....XXXX"
-                  "....XXXX"
-                  "....XXXX")},
-    {223, picture("XXXXXXXX"  // upper half block
-                  "XXXXXXXX"
-                  "XXXXXXXX"
-                  "XXXXXXXX"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {224, picture("........"  // alpha
-                  "........"
-                  ".XXX.XX."
-                  "XX.XXX.."
-                  "XX..XX.."
-                  "XX.XXX.."
-                  ".XXX.XX."
-                  "........")},
-    {225, picture(".XXXX..."  // sharp s
-                  "XX..XX.."
-                  "XX.XX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX.XX..."
-                  "........")},
-    {226, picture("XXXXXX.."  // capital gamma
-                  "XX..XX.."
-                  "XX......"
-                  "XX......"
-                  "XX......"
-                  "XX......"
-                  "XX......"
-                  "........")},
-    {227, picture("........"  // pi
-                  "........"
-                  "XXXXXXX."
-                  ".XX.XX.."
-                  ".XX.XX.."
-                  ".XX.XX.."
-                  ".XX.XX.."
-                  "........")},
-    {228, picture("XXXXXX.."  // capital sigma
-                  "XX..XX.."
-                  ".XX....."
-                  "..XX...."
-                  ".XX....."
-                  "XX..XX.."
-                  "XXXXXX.."
-                  "........")},
-    {229, picture("........"  // sigma
-                  "........"
-                  ".XXXXXX."
-                  "XX.XX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {230, picture("........"  // micro
-                  "........"
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XXXXX.X."
-                  "XX......"
-                  "XX......")},
-    {231, picture("........"  // tau
-                  "........"
-                  "XXXXXX.."
-                  "..XX...."
-                  "..XX...."
-                  "..XX.X.."
-                  "...XX..."
-                  "........")},
-    {232, picture("...X...."  // capital phi
-                  ".XXXXX.."
-                  "XX.X.XX."
-                  "XX.X.XX."
-                  "XX.X.XX."
-                  ".XXXXX.."
-                  "...X...."
-                  "........")},
-    {233, picture(".XXXX..."  // capital theta
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XXXXXX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {234, picture(".XXXXX.."  // capital omega
-                  "XX...XX."
-                  "XX...XX."
-                  "XX...XX."
-                  ".XX.XX.."
-                  ".XX.XX.."
-                  "XXX.XXX."
-                  "........")},
-    {235, picture("..XXX..."  // delta
-                  ".XX....."
-                  "..XX...."
-                  ".XXXXX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  ".XXXX..."
-                  "........")},
-    {236, picture("........"  // infinity
-                  "........"
-                  ".XX.XX.."
-                  "XX.X.XX."
-                  "XX.X.XX."
-                  ".XX.XX.."
-                  "........"
-                  "........")},
-    {237, picture("........"  // phi
-                  "...X...."
-                  ".XXXXX.."
-                  "XX.X.XX."
-                  "XX.X.XX."
-                  ".XXXXX.."
-                  "...X...."
-                  "...X....")},
-    {238, picture("........"  // epsilon
-                  "........"
-                  ".XXXX..."
-                  "XX......"
-                  "XXXXX..."
-                  "XX......"
-                  ".XXXX..."
-                  "........")},
-    {239, picture("........"  // intersection
-                  ".XXXX..."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "XX..XX.."
-                  "........")},
-    {240, picture("........"  // identical to
-                  "XXXXXX.."
-                  "........"
-                  "XXXXXX.."
-                  "........"
-                  "XXXXXX.."
-                  "........"
-                  "........")},
-    {241, picture("..XX...."  // plus-minus
-                  "..XX...."
-                  "XXXXXX.."
-                  "..XX...."
-                  "..XX...."
-                  "........"
-                  "XXXXXX.."
-                  "........")},
-    {242, picture(".XX....."  // greater than or equal
-                  "..XX...."
-                  "...XX..."
-                  "..XX...."
-                  ".XX....."
-                  "........"
-                  "XXXXXX.."
-                  "........")},
-    {243, picture("...XX..."  // less than or equal
-                  "..XX...."
-                  ".XX....."
-                  "..XX...."
-                  "...XX..."
-                  "........"
-                  "XXXXXX.."
-                  "........")},
-    {244, picture("....XX.."  // top half integral
-                  "...XX..."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX....")},
-    {245, picture("..XX...."  // bottom half integral
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  "..XX...."
-                  ".XX....."
-                  "XX......")},
-    {246, picture("........"  // division
-                  "..XX...."
-                  "........"
-                  "XXXXXX.."
-                  "........"
-                  "..XX...."
-                  "........"
-                  "........")},
-    {247, picture("........"  // almost equal
-                  ".XXX.XX."
-                  "XX.XXX.."
-                  "........"
-                  ".XXX.XX."
-                  "XX.XXX.."
-                  "........"
-                  "........")},
-    {248, picture(".XXX...."  // degree
-                  "XX.XX..."
-                  ".XXX...."
-                  "........"
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {249, picture("........"  // bullet
-                  "........"
-                  "..XX...."
-                  ".XXXX..."
-                  "..XX...."
-                  "........"
-                  "........"
-                  "........")},
-    {250, picture("........"  // middle dot
-                  "........"
-                  "........"
-                  "..XX...."
-                  "..XX...."
-                  "........"
-                  "........"
-                  "........")},
-    {251, picture("...XXXX."  // square root
-                  "...XX..."
-                  "...XX..."
-                  "...XX..."
-                  "XX.XX..."
-                  ".XXXX..."
-                  "..XX...."
-                  "........")},
-    {252, picture("XXXX...."  // superscript n
-                  "XX.XX..."
-                  "XX.XX..."
-                  "XX.XX..."
-                  "........"
-                  "........"
-                  "........"
-                  "........")},
-    {253, picture("XXXX...."  // superscript two
-                  "...XX..."
-                  ".XXX...."
-                  "XX......"
-                  "XXXXX..."
-                  "........"
-                  "........"
-                  "........")},
-    {254, picture("........"  // black square
-                  "........"
-                  ".XXXX..."
-                  ".XXXX..."
-                  ".XXXX..."
-                  ".XXXX..."
-                  "........"
-                  "........")},
-};
-
-constexpr std::array<Glyph, 256> build_font() {
-  std::array<Glyph, 256> font{};  // codes 0..31 and 255 stay blank
-  for (const Drawn& drawn : kAscii) font[drawn.code] = drawn.glyph;
-  for (const Drawn& drawn : kCodePage) font[drawn.code] = drawn.glyph;
+  if (first != font.size()) throw "the font's pictures end before code 255";
   return font;
 }
 
-constexpr std::array<Glyph, 256> kFont = build_font();
+constexpr Font kFont = parse_font(kPictures);
 
 }  // namespace
 
