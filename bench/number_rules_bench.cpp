@@ -105,7 +105,7 @@ std::vector<std::string> texts_of(const std::vector<Maker>& makers) {
 
 void bench_number_rules(benchmark::State& state, const std::vector<std::string>* texts) {
   for (auto _ : state) {
-    for (const std::string& text : *texts) benchmark::DoNotOptimize(numeric_value_of_text(text));
+    for (const std::string& text : *texts) benchmark::DoNotOptimize(value_of_duration_text(text));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts->size()));
 }

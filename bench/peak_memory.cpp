@@ -29,12 +29,12 @@
 #include <thread>
 #include <vector>
 
-#include "chart/main_sequence.hpp"
-#include "platform/display.hpp"
+#include "program/main_sequence.hpp"
+#include "support/null_display.hpp"
 #include "platform/posix_console.hpp"
 #include "platform/posix_files.hpp"
 #include "screen/chart_screen.hpp"
-#include "screen/console_keys.hpp"
+#include "platform/stdin_key_decoder.hpp"
 #include "tables.hpp"
 
 namespace ornavel::bench {
@@ -56,7 +56,7 @@ class StdinKeyboard final : public Keyboard {
   void bell() override {}
 
  private:
-  ConsoleKeyDecoder decoder_;
+  StdinKeyDecoder decoder_;
 };
 
 constexpr const char* kPeakFile = "peak.txt";
@@ -67,7 +67,7 @@ int run_child() {
   int exit_code;
   {
     ChartScreen screen;
-    NullDisplay display;
+    testing::NullDisplay display;
     StdinKeyboard keyboard;
     PosixConsole console;
     PosixFileSystem files;

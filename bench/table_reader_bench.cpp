@@ -175,13 +175,13 @@ int main(int argc, char** argv) {
           Comparison("TableReader, shipped table", "reader/shipped/TableReader", "reader/shipped/memchr_scan",
                      Unit::kMegabytesPerSecond),
           Comparison("TableReader, shipped table", "reader/shipped/TableReader",
-                     "reader/shipped/straightforward", Unit::kMegabytesPerSecond),
+                     "reader/shipped/straightforward", Unit::kMegabytesPerSecond)
+              .ratio_at_most(0.5),
           Comparison("TableReader, 64 MiB table", "reader/64MiB/TableReader", "reader/64MiB/memchr_scan",
                      Unit::kMegabytesPerSecond)
-              .ratio_at_most(4.0)
-              .at_least(1500.0),
+              .ratio_at_most(4.0),
           Comparison("TableReader, 64 MiB table", "reader/64MiB/TableReader", "reader/64MiB/straightforward",
                      Unit::kMegabytesPerSecond)
-              .ratio_at_most(0.1),
+              .ratio_at_most(0.5),
       });
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "devices/files.hpp"
 
 namespace ornavel::bench {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "chart/main_sequence.hpp"
-#include "platform/display.hpp"
-#include "platform/memory_files.hpp"
+#include "program/main_sequence.hpp"
+#include "support/null_display.hpp"
+#include "support/memory_files.hpp"
 #include "screen/chart_screen.hpp"
 #include "summary.hpp"
 #include "support/fake_devices.hpp"
@@ -35,7 +35,7 @@ void bench_run_chart(benchmark::State& state, const Table* table) {
   files.add(std::string(kTableName), table->bytes);
   for (auto _ : state) {
     ChartScreen screen;
-    NullDisplay display;
+    testing::NullDisplay display;
     ScriptedKeyboard keyboard = ScriptedKeyboard::typing("\r");
     FakeConsole console;
     Devices devices{screen, display, keyboard, console, files};

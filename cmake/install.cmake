@@ -14,11 +14,6 @@ include(GNUInstallDirs)
 
 set(ORNAVEL_TABLE_DIR ${CMAKE_INSTALL_FULL_DATADIR}/ornavel)
 
-# --version: "Ornavel <major>.<minor> (build <full version>)", from the project's version.
-target_compile_definitions(ornavel_platform PRIVATE
-  ORNAVEL_RELEASE="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}"
-  ORNAVEL_BUILD_VERSION="${PROJECT_VERSION}")
-
 install(TARGETS ornavel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/elements.csv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ornavel)
@@ -34,12 +29,9 @@ add_custom_command(
   COMMENT "Writing the README for the installed documents"
   VERBATIM)
 add_custom_target(ornavel_readme ALL DEPENDS ${PROJECT_BINARY_DIR}/README.md)
-install(FILES ${PROJECT_BINARY_DIR}/README.md
-              ${PROJECT_SOURCE_DIR}/docs/chart.png
-              ${PROJECT_SOURCE_DIR}/docs/table-format.md
-              ${PROJECT_SOURCE_DIR}/docs/performance.md
-              ${PROJECT_SOURCE_DIR}/docs/reliability.md
-              ${PROJECT_SOURCE_DIR}/packaging/copyright
+# Every document and picture in docs/, so that each link of the README leads somewhere.
+file(GLOB ORNAVEL_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${PROJECT_BINARY_DIR}/README.md ${ORNAVEL_DOCS} ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # --- Desktop entry and icon -------------------------------------------------------
@@ -62,8 +54,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ornavel)
 
 # Manual page and changelog ship compressed on Debian; -n keeps the name and
-# time out of the archive so the same text always gives the same bytes.
-set(ORNAVEL_MANPAGE ${PROJECT_SOURCE_DIR}/docs/ornavel.1)
+# time out of the archive so the same text always gives the same bytes. The
+# page's version comes from the project's.
+set(ORNAVEL_RELEASE ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+set(ORNAVEL_MANPAGE ${PROJECT_BINARY_DIR}/ornavel.1)
+configure_file(${PROJECT_SOURCE_DIR}/docs/ornavel.1.in ${ORNAVEL_MANPAGE} @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/changelog.Debian @ONLY)
 find_program(ORNAVEL_GZIP gzip)
 if(ORNAVEL_GZIP)

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/keys.hpp"
+#include "devices/keys.hpp"
 
 namespace ornavel::fuzz {
 

@@ -27,6 +27,8 @@
 #include "runctl/error.hpp"
 #include "runctl/trap.hpp"
 #include "screen/chart_screen.hpp"
+#include "screen/font.hpp"
+#include "screen/answer_line.hpp"
 #include "screen/line_editor.hpp"
 
 namespace ornavel {

@@ -31,7 +31,7 @@
 #include "chart/number_rules.hpp"
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
-#include "platform/memory_files.hpp"
+#include "support/memory_files.hpp"
 #include "number_model.hpp"
 #include "table_model.hpp"
 #include "runctl/error.hpp"
@@ -192,13 +192,13 @@ bool same(const NumberOutcome& a, const NumberOutcome& b) {
 }
 
 void check_number_rules(Bytes text) {
-  const NumberOutcome plain = evaluate([&] { return number_value(text); });
-  // "!" after a number is a type mark that changes nothing, and it takes the
-  // text off every short cut; the first byte after the number decides the mark,
-  // so for any text the value and the error stay the same.
+  const NumberOutcome plain = evaluate([&] { return value_of_number(text); });
+  // "!" after a number is a type mark that changes nothing; the first byte
+  // after the number decides the mark, so for any text the value and the
+  // error stay the same.
   std::vector<std::uint8_t> marked(text.begin(), text.end());
   marked.push_back('!');
-  check(same(plain, evaluate([&] { return number_value(marked); })), "a trailing ! changed the number");
+  check(same(plain, evaluate([&] { return value_of_number(marked); })), "a trailing ! changed the number");
 
   if (const auto expected = model::decimal_value(text)) {
     if (expected->zero) {
@@ -216,12 +216,12 @@ void check_number_rules(Bytes text) {
     }
   }
 
-  evaluate([&] { return numeric_field_value(text); });
-  evaluate([&] { return numeric_value_of_text(text); });
+  evaluate([&] { return value_of_numeric_field(text); });
+  evaluate([&] { return value_of_duration_text(text); });
 
-  std::int16_t whole = 0;
-  if (plain_whole_number(text, whole)) {
-    check(plain.error == 0 && to_integer_field(plain.value) == whole, "plain whole number disagrees");
+  if (const auto whole = model::written_whole_number(text)) {
+    check(plain.error == 0 && to_integer_field(plain.value) == *whole,
+          "a whole number written plainly is not taken exactly");
   }
   if (plain.error == 0) {
     try {

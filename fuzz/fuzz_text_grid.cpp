@@ -24,11 +24,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.hpp"
-#include "platform/display.hpp"
-#include "runctl/console_output.hpp"
+#include "devices/console.hpp"
+#include "support/null_display.hpp"
+#include "program/console_echo.hpp"
 #include "runctl/error.hpp"
 #include "screen/chart_screen.hpp"
+#include "screen/font.hpp"
 
 namespace ornavel {
 namespace {
@@ -129,10 +130,10 @@ void run(Args& in) {
   static ChartScreen screen;
   screen = ChartScreen();
   screen.enter_chart_mode();
-  NullDisplay display(true);
+  testing::NullDisplay display(true);
   display.open();
   QuietConsole console;
-  ConsoleOutput out(console, screen, display);
+  ConsoleEcho out(console, screen, display);
 
   Picture before;
   for (int step = 0; in.more() && step < 256; ++step) {

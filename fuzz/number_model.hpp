@@ -4,6 +4,8 @@
 // the C library's correctly rounding conversion. The fuzz target holds the
 // program's number rules to it: the same value, or one a unit in the last
 // place away, and Overflow exactly where the value is beyond the doubles.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -80,6 +82,22 @@ inline std::optional<DecimalValue> decimal_value(Bytes text) {
   if (significant.empty()) return DecimalValue{true, 0};
   const std::string written = (negative ? "-" : "") + significant + "e" + std::to_string(power);
   return DecimalValue{false, std::strtod(written.c_str(), nullptr)};
+}
+
+// A text that is only a whole number - an optional minus sign and digits -
+// within -32768..32767: an integer field takes it exactly. Nothing for any
+// other text.
+inline std::optional<std::int16_t> written_whole_number(Bytes text) {
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return std::nullopt;
+  std::int64_t value = 0;
+  for (std::size_t k = i; k < text.size(); ++k) {
+    if (text[k] < '0' || text[k] > '9') return std::nullopt;
+    value = std::min<std::int64_t>(value * 10 + (text[k] - '0'), 1'000'000);
+  }
+  if (i == 1) value = -value;
+  if (value < -32768 || value > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(value);
 }
 
 }  // namespace ornavel::model

@@ -38,12 +38,12 @@ class TableModel {
         r.field = 1;
         text_field();
         r.field = 2;
-        const std::int16_t row = to_integer_field(numeric_field_value(as_bytes(numeric_field())));
+        const std::int16_t row = to_integer_field(value_of_numeric_field(as_bytes(numeric_field())));
         if (kept) store.row[k] = row;
         r.field = 3;
-        const std::int16_t column = to_integer_field(numeric_field_value(as_bytes(numeric_field())));
+        const std::int16_t column = to_integer_field(value_of_numeric_field(as_bytes(numeric_field())));
         if (kept) store.column[k] = column;
-        for (r.field = 4; r.field <= 5; ++r.field) to_float_field(numeric_field_value(as_bytes(numeric_field())));
+        for (r.field = 4; r.field <= 5; ++r.field) to_float_field(value_of_numeric_field(as_bytes(numeric_field())));
         r.field = 6;
         const std::string duration = text_field();
         r.field = 7;
@@ -51,7 +51,7 @@ class TableModel {
         if (kept) store.unit[k] = {byte_or_space(unit, 0), byte_or_space(unit, 1)};
         for (r.field = 8; r.field <= 10; ++r.field) text_field();
         r.field = 6;  // the duration rule, once all ten fields are in, counts for field 6
-        const float d = duration == "-" ? 0.0f : to_float_field(numeric_value_of_text(duration));
+        const float d = duration == "-" ? 0.0f : to_float_field(value_of_duration_text(duration));
         if (kept) store.duration[k] = d;
       }
       r.field = 0;  // only an error names a field

@@ -1,10 +1,11 @@
-// ornavel: the chart of nuclides in a desktop window.
+// ornavel: the chart of nuclides in a desktop window, or in a picture file.
 #include <exception>
 #include <memory>
-#include <optional>
 
-#include "chart/main_sequence.hpp"
-#include "platform/command_line.hpp"
+#include "program/command_line.hpp"
+#include "program/export.hpp"
+#include "program/main_sequence.hpp"
+#include "platform/png_file.hpp"
 #include "platform/posix_console.hpp"
 #include "platform/posix_files.hpp"
 #include "platform/posix_signals.hpp"
@@ -12,9 +13,10 @@
 #include "platform/sdl_keyboard.hpp"
 #include "screen/chart_screen.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int show_in_window(const ornavel::RunRequest& request) {
   using namespace ornavel;
-  if (std::optional<int> done = handle_command_line(argc, argv)) return *done;
   signals::install();
   int exit_code = 255;
   {
@@ -22,14 +24,40 @@ int main(int argc, char** argv) {
     try {
       ChartScreen screen;
       SdlDisplay display;
-      std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(display, screen);
+      std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(display);
       PosixFileSystem files;
       Devices devices{screen, display, *keyboard, console, files};
-      exit_code = run_chart(devices);
+      exit_code = run_chart(devices, request.table);
     } catch (const std::exception& e) {
       console.diagnostic(std::string("ornavel: ") + e.what());
     }
   }
   signals::restore();
   return exit_code;
+}
+
+int write_picture(const ornavel::RunRequest& request) {
+  using namespace ornavel;
+  PosixConsole console;
+  try {
+    PosixFileSystem files;
+    PngPictureFiles pictures;
+    return run_export(request, files, console, pictures);
+  } catch (const std::exception& e) {
+    console.diagnostic(std::string("ornavel: ") + e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace ornavel;
+  const CommandLine command_line = handle_command_line(argc, argv);
+  if (command_line.stop_with) return *command_line.stop_with;
+  switch (command_line.request.mode) {
+    case RunRequest::Mode::kExport: return write_picture(command_line.request);
+    case RunRequest::Mode::kWindow: break;
+  }
+  return show_in_window(command_line.request);
 }

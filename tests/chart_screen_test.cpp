@@ -1,4 +1,6 @@
 #include "screen/chart_screen.hpp"
+#include "screen/font.hpp"
+#include "screen/palette.hpp"
 
 #include <gtest/gtest.h>
 

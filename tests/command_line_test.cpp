@@ -1,6 +1,7 @@
 // The command line: --help and --version answer on standard output and stop
-// the program with 0; everything else is ignored with one warning line each.
-#include "platform/command_line.hpp"
+// the program with 0; a plain word or --table names the table; --export and
+// --scale ask for a picture file; every mistake is one line and status 2.
+#include "program/command_line.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@ namespace {
 
 struct Outcome {
   std::optional<int> code;
+  RunRequest request;
   std::string out;
   std::string err;
 };
@@ -26,7 +28,9 @@ Outcome run(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "ornavel");
   std::ostringstream out, err;
   Outcome outcome;
-  outcome.code = handle_command_line(static_cast<int>(arguments.size()), arguments.data(), out, err);
+  const CommandLine line = handle_command_line(static_cast<int>(arguments.size()), arguments.data(), out, err);
+  outcome.code = line.stop_with;
+  outcome.request = line.request;
   outcome.out = out.str();
   outcome.err = err.str();
   return outcome;
@@ -51,13 +55,16 @@ TEST(CommandLine, VersionIsOneLineOnStandardOutput) {
   EXPECT_EQ(o.err, "");
 }
 
-TEST(CommandLine, HelpNamesBothOptionsAndNothingElseOnStandardError) {
+TEST(CommandLine, HelpNamesEveryOptionAndNothingOnStandardError) {
   const Outcome o = run({"--help"});
   ASSERT_TRUE(o.code.has_value());
   EXPECT_EQ(*o.code, 0);
   EXPECT_EQ(o.out.rfind("Usage: ornavel", 0), 0u) << o.out;
   EXPECT_NE(o.out.find("--help"), std::string::npos);
   EXPECT_NE(o.out.find("--version"), std::string::npos);
+  for (const char* option : {"--table", "--export", "--scale", "FILE"}) {
+    EXPECT_NE(o.out.find(option), std::string::npos) << option;
+  }
   EXPECT_NE(o.out.find("elements.csv"), std::string::npos);
   EXPECT_EQ(o.out.back(), '\n');
   EXPECT_EQ(o.err, "");
@@ -73,44 +80,111 @@ TEST(CommandLine, TheFirstOfHelpAndVersionIsAnswered) {
   EXPECT_EQ(help_first.out.find("(build "), std::string::npos) << "both texts were printed";
 }
 
-// Arguments that are not exactly one of the two options are ignored: the
-// program runs, and standard error names each one on a line of its own.
-TEST(CommandLine, OtherArgumentsAreIgnoredWithOneWarningLineEach) {
+// What the program runs: the table, the mode, the picture and its scale.
+TEST(CommandLine, TablesAndPicturesThatRun) {
+  using Mode = RunRequest::Mode;
   struct Case {
     const char* name;
     std::vector<const char*> arguments;
-    std::string warnings;
+    Mode mode;
+    std::string table;  // empty: elements.csv
+    std::string picture;
+    int scale;
   };
   const Case cases[] = {
-      {"a plain word", {"foo"}, "ornavel: ignoring argument 'foo'\n"},
-      {"two, in order", {"a", "b c"},
-       "ornavel: ignoring argument 'a'\nornavel: ignoring argument 'b c'\n"},
-      {"an empty argument", {""}, "ornavel: ignoring argument ''\n"},
-      {"a short option", {"-h"}, "ornavel: ignoring argument '-h'\n"},
-      {"option letter case", {"--HELP"}, "ornavel: ignoring argument '--HELP'\n"},
-      {"an option with a value", {"--version=1"}, "ornavel: ignoring argument '--version=1'\n"},
-      {"an abbreviation", {"--vers"}, "ornavel: ignoring argument '--vers'\n"},
-      {"the option separator", {"--"}, "ornavel: ignoring argument '--'\n"},
-      {"a table's name", {"other.csv"}, "ornavel: ignoring argument 'other.csv'\n"},
-      // A line feed or an escape sequence must not break the line or reach the terminal.
-      {"control bytes", {"a\nb\x1b[2Jc\x7f"}, "ornavel: ignoring argument 'a\\x0Ab\\x1B[2Jc\\x7F'\n"},
-      {"UTF-8 stays readable", {"caf\xc3\xa9"}, "ornavel: ignoring argument 'caf\xc3\xa9'\n"},
+      {"nothing: elements.csv in the window", {}, Mode::kWindow, "", "", 1},
+      {"a plain word is the table", {"other.csv"}, Mode::kWindow, "other.csv", "", 1},
+      {"a path, letter case kept", {"../Tables/Mine.CSV"}, Mode::kWindow, "../Tables/Mine.CSV", "", 1},
+      {"--table", {"--table", "t.csv"}, Mode::kWindow, "t.csv", "", 1},
+      {"--table=", {"--table=t.csv"}, Mode::kWindow, "t.csv", "", 1},
+      {"--table takes a value that looks like an option", {"--table", "--odd.csv"}, Mode::kWindow, "--odd.csv",
+       "", 1},
+      {"after --, words that look like options", {"--", "--help"}, Mode::kWindow, "--help", "", 1},
+      {"a value with an equals sign", {"a=b.csv"}, Mode::kWindow, "a=b.csv", "", 1},
+      {"UTF-8 and spaces stay", {"caf\xc3\xa9 table.csv"}, Mode::kWindow, "caf\xc3\xa9 table.csv", "", 1},
+      {"--export", {"--export", "c.png"}, Mode::kExport, "", "c.png", 1},
+      {"--export= and a table", {"--export=out/c.PNG", "t.csv"}, Mode::kExport, "t.csv", "out/c.PNG", 1},
+      {"--scale before --export", {"--scale", "3", "--export", "c.png"}, Mode::kExport, "", "c.png", 3},
+      {"--scale= at most 8", {"t.csv", "--export", "c.png", "--scale=8"}, Mode::kExport, "t.csv", "c.png", 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome o = run(c.arguments);
     EXPECT_FALSE(o.code.has_value());
+    EXPECT_EQ(o.request.mode, c.mode);
+    EXPECT_EQ(o.request.table.path, c.table);
+    EXPECT_EQ(o.request.picture, c.picture);
+    EXPECT_EQ(o.request.scale, c.scale);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, c.warnings);
+    EXPECT_EQ(o.err, "");
   }
 }
 
-TEST(CommandLine, IgnoredArgumentsAreNamedAlsoWhenAnOptionStopsTheProgram) {
-  const Outcome o = run({"foo", "--version", "bar"});
-  ASSERT_TRUE(o.code.has_value());
-  EXPECT_EQ(*o.code, 0);
-  EXPECT_TRUE(std::regex_match(o.out, kVersionLine)) << o.out;
-  EXPECT_EQ(o.err, "ornavel: ignoring argument 'foo'\nornavel: ignoring argument 'bar'\n");
+// A command line the program cannot follow: one line on standard error,
+// nothing on standard output, status 2, the first mistake named.
+TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"--x"}, "ornavel: unknown option '--x'"},
+      {{"-h"}, "ornavel: unknown option '-h'"},
+      {{"-"}, "ornavel: unknown option '-'"},
+      {{"--HELP"}, "ornavel: unknown option '--HELP'"},
+      {{"--vers"}, "ornavel: unknown option '--vers'"},
+      {{"--x=1"}, "ornavel: unknown option '--x=1'"},
+      {{"--version=1"}, "ornavel: option '--version' takes no value"},
+      {{"--help="}, "ornavel: option '--help' takes no value"},
+      {{"a.csv", "--bad", "--worse"}, "ornavel: unknown option '--bad'"},
+      // A line feed or an escape sequence must not break the line or reach the terminal.
+      {{"--a\nb\x1b[2J\x7f"}, "ornavel: unknown option '--a\\x0Ab\\x1B[2J\\x7F'"},
+      {{"a.csv", "b.csv"}, "ornavel: one table only, not both 'a.csv' and 'b.csv'"},
+      {{"--table", "a.csv", "b\n.csv"}, "ornavel: one table only, not both 'a.csv' and 'b\\x0A.csv'"},
+      {{""}, "ornavel: the table's name is empty"},
+      {{"--table="}, "ornavel: the table's name is empty"},
+      {{"--table"}, "ornavel: option '--table' needs a value"},
+      {{"--export"}, "ornavel: option '--export' needs a value"},
+      {{"--export", "c.png", "--scale"}, "ornavel: option '--scale' needs a value"},
+      {{"--export", "chart"}, "ornavel: '--export' needs a file name ending in .png, not 'chart'"},
+      {{"--export", "elements.csv"}, "ornavel: '--export' needs a file name ending in .png, not 'elements.csv'"},
+      {{"--export", ".png"}, "ornavel: '--export' needs a file name ending in .png, not '.png'"},
+      {{"--export", "dir/.png"}, "ornavel: '--export' needs a file name ending in .png, not 'dir/.png'"},
+      {{"--export", "a.png", "--export", "b.png"}, "ornavel: option '--export' given twice"},
+      {{"--export", "a.png", "--scale", "0"}, "ornavel: '--scale' takes a whole number from 1 to 8, not '0'"},
+      {{"--export", "a.png", "--scale", "9"}, "ornavel: '--scale' takes a whole number from 1 to 8, not '9'"},
+      {{"--export", "a.png", "--scale", "10"}, "ornavel: '--scale' takes a whole number from 1 to 8, not '10'"},
+      {{"--export", "a.png", "--scale", "2.0"}, "ornavel: '--scale' takes a whole number from 1 to 8, not '2.0'"},
+      {{"--export", "a.png", "--scale", "-1"}, "ornavel: '--scale' takes a whole number from 1 to 8, not '-1'"},
+      {{"--export", "a.png", "--scale", " 2"}, "ornavel: '--scale' takes a whole number from 1 to 8, not ' 2'"},
+      {{"--export", "a.png", "--scale=2", "--scale=2"}, "ornavel: option '--scale' given twice"},
+      {{"--scale", "2"}, "ornavel: option '--scale' goes with '--export'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Outcome o = run(c.arguments);
+    ASSERT_TRUE(o.code.has_value());
+    EXPECT_EQ(*o.code, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.line + "\n");
+  }
+}
+
+// Read in order: what comes first decides, an answer or a mistake.
+TEST(CommandLine, TheFirstOfAnAnswerAndAMistakeDecides) {
+  const Outcome help_first = run({"a.csv", "--help", "--bad"});
+  EXPECT_EQ(help_first.code, std::optional<int>(0));
+  EXPECT_EQ(help_first.out.rfind("Usage: ornavel", 0), 0u);
+  EXPECT_EQ(help_first.err, "");
+
+  const Outcome mistake_first = run({"--bad", "--version"});
+  EXPECT_EQ(mistake_first.code, std::optional<int>(2));
+  EXPECT_EQ(mistake_first.out, "");
+  EXPECT_EQ(mistake_first.err, "ornavel: unknown option '--bad'\n");
+
+  const Outcome table_value = run({"--table", "--help"});  // a value, not an option
+  EXPECT_FALSE(table_value.code.has_value());
+  EXPECT_EQ(table_value.request.table.path, "--help");
 }
 
 // A stream buffer that refuses every byte, as a full disk or a closed pipe does.
@@ -127,7 +201,7 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenIsAFailure) {
     std::ostream out(&refusing);
     std::ostringstream err;
     const char* argv[] = {"ornavel", option};
-    const std::optional<int> code = handle_command_line(2, argv, out, err);
+    const std::optional<int> code = handle_command_line(2, argv, out, err).stop_with;
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 255);
     EXPECT_EQ(err.str(), "ornavel: cannot write to standard output\n");
@@ -158,7 +232,7 @@ class RealStreams : public ::testing::Test {
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
     Captured captured;
-    captured.code = handle_command_line(static_cast<int>(arguments.size()), argv.data());
+    captured.code = handle_command_line(static_cast<int>(arguments.size()), argv.data()).stop_with;
     std::cout.flush();
     std::cerr.flush();
     ::dup2(saved_out, 1);
@@ -179,21 +253,26 @@ class RealStreams : public ::testing::Test {
   }
 };
 
-TEST_F(RealStreams, AnswersGoToStandardOutputAndWarningsToStandardError) {
+TEST_F(RealStreams, AnswersGoToStandardOutputAndMistakesToStandardError) {
   const Captured version = call({"--version", "extra"});
   EXPECT_EQ(version.code, std::optional<int>(0));
   EXPECT_TRUE(std::regex_match(version.out, kVersionLine)) << version.out;
-  EXPECT_EQ(version.err, "ornavel: ignoring argument 'extra'\n");
+  EXPECT_EQ(version.err, "");
 
   const Captured help = call({"--help"});
   EXPECT_EQ(help.code, std::optional<int>(0));
   EXPECT_EQ(help.out.rfind("Usage: ornavel", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
 
-  const Captured ignored = call({"foo"});
-  EXPECT_FALSE(ignored.code.has_value());
-  EXPECT_EQ(ignored.out, "");
-  EXPECT_EQ(ignored.err, "ornavel: ignoring argument 'foo'\n");
+  const Captured table = call({"foo"});
+  EXPECT_FALSE(table.code.has_value());
+  EXPECT_EQ(table.out, "");
+  EXPECT_EQ(table.err, "");
+
+  const Captured mistake = call({"--foo"});
+  EXPECT_EQ(mistake.code, std::optional<int>(2));
+  EXPECT_EQ(mistake.out, "");
+  EXPECT_EQ(mistake.err, "ornavel: unknown option '--foo'\n");
 }
 
 }  // namespace

@@ -25,10 +25,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "chart/main_sequence.hpp"
+#include "program/main_sequence.hpp"
 #include "chart/record_store.hpp"
-#include "platform/display.hpp"
-#include "platform/memory_files.hpp"
+#include "support/null_display.hpp"
+#include "support/memory_files.hpp"
 #include "platform/posix_files.hpp"
 #include "screen/chart_screen.hpp"
 #include "support/fake_devices.hpp"
@@ -64,7 +64,7 @@ struct Outcome {
 
 Outcome run_program(FileSystem& files) {
   ChartScreen screen;
-  NullDisplay display(true);
+  testing::NullDisplay display(true);
   FakeConsole console;
   ScriptedKeyboard keyboard = ScriptedKeyboard::typing("\r");
   Outcome outcome;

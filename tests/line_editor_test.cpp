@@ -1,3 +1,5 @@
+#include "screen/answer_line.hpp"
+#include "screen/font.hpp"
 #include "screen/line_editor.hpp"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "chart/main_sequence.hpp"
-#include "platform/display.hpp"
-#include "platform/memory_files.hpp"
+#include "program/main_sequence.hpp"
+#include "support/null_display.hpp"
+#include "support/memory_files.hpp"
 #include "screen/chart_screen.hpp"
+#include "screen/palette.hpp"
 #include "support/fake_devices.hpp"
 
 namespace ornavel {
@@ -26,7 +27,7 @@ std::string record(int row, int column, const std::string& duration, const std::
 
 struct ProgramRun {
   ChartScreen screen;
-  NullDisplay display{true};
+  testing::NullDisplay display{true};
   FakeConsole console;
   MemoryFileSystem files;
   ScriptedKeyboard keyboard = ScriptedKeyboard::typing("\r");
@@ -37,6 +38,9 @@ struct ProgramRun {
   bool reached_prompt = false;
   int exit_code = -1;
 
+  TableChoice table;
+  ChartOutcome outcome;
+
   int go() {
     keyboard.on_first_wait = [this] {
       reached_prompt = true;
@@ -46,7 +50,7 @@ struct ProgramRun {
       prompt_column = screen.cursor_column();
     };
     Devices devices{screen, display, keyboard, console, files};
-    exit_code = run_chart(devices);
+    exit_code = run_chart(devices, table, &outcome);
     return exit_code;
   }
   std::uint8_t pixel(int x, int y) const { return at_prompt[y * 320 + x]; }
@@ -163,7 +167,7 @@ TEST(MainSequence, FailingOpenOrReadGoesToThePromptWithNothingPlotted) {
 TEST(MainSequence, NoDisplayGivesTheFatalReportAndExitCode255) {
   for (bool terminal : {false, true}) {
     ProgramRun run;
-    run.display = NullDisplay(false);
+    run.display = testing::NullDisplay(false);
     run.console.terminal = terminal;
     EXPECT_EQ(run.go(), 255);
     EXPECT_FALSE(run.reached_prompt);
@@ -242,6 +246,57 @@ TEST(MainSequence, OnlyTheFirst5000RecordsAreDrawn) {
     run.files.add("elements.csv", table + "X,1");
     EXPECT_EQ(run.go(), 0);
     EXPECT_EQ(run.plotted(), 0);
+  }
+}
+
+// A table named on the command line is opened by exactly that name, never
+// elements.csv and never another letter case, and every diagnostic names it.
+TEST(MainSequence, ANamedTableIsReadByExactlyItsNameAndNamedInDiagnostics) {
+  const std::string good = kHeader + record(100, 50, "1", "s");
+  {
+    ProgramRun run;
+    run.table.path = "tables/Mine.csv";
+    run.files.add("elements.csv", kHeader + record(101, 51, "1", "s")).add("tables/Mine.csv", good);
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_EQ(run.pixel(50, 100), 15);
+    EXPECT_EQ(run.pixel(51, 101), 0);
+    EXPECT_TRUE(run.console.errors.empty());
+    EXPECT_TRUE(run.outcome.table_read);
+    EXPECT_EQ(run.outcome.records, 1);
+  }
+  const struct {
+    const char* name;
+    std::string path;
+    std::string table;
+    const char* diagnostic;
+  } cases[] = {
+      {"only another letter case", "tables/mine.csv", good, "ornavel: tables/mine.csv: File not found"},
+      {"cut short", "tables/Mine.csv", good + "X,1", "ornavel: tables/Mine.csv: record 2, field 3: Input past end of file"},
+      {"header cut short", "tables/Mine.csv", "a,b", "ornavel: tables/Mine.csv: header, field 3: Input past end of file"},
+      {"a control byte in the name", "tables/Mine.csv\n", good, "ornavel: tables/Mine.csv\\x0A: File not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.table.path = c.path;
+    run.files.add("elements.csv", good).add("tables/Mine.csv", c.table);
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_EQ(run.plotted(), 0);
+    EXPECT_FALSE(run.outcome.table_read);
+    ASSERT_EQ(run.console.errors.size(), 1u);
+    EXPECT_EQ(run.console.errors[0], c.diagnostic);
+  }
+  {
+    std::string many = kHeader;
+    for (int i = 0; i < 5001; ++i) many += record(150, 10, "1", "s");
+    ProgramRun run;
+    run.table.path = "big.csv";
+    run.files.add("big.csv", many);
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_TRUE(run.outcome.table_read);
+    EXPECT_EQ(run.outcome.records, 5001);
+    ASSERT_EQ(run.console.errors.size(), 1u);
+    EXPECT_EQ(run.console.errors[0], "ornavel: big.csv: 5001 records; only the first 5000 are drawn");
   }
 }
 

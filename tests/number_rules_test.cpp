@@ -1,6 +1,7 @@
 // The number rules: values of numeric texts, type marks, the 19-digit rule,
 // and the conversions into integer and float fields.
 #include "chart/number_rules.hpp"
+#include "chart/decimal_scaling.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "runctl/error.hpp"
@@ -34,7 +36,7 @@ ErrorNumber raised_by(F&& f) {
   return 0;
 }
 
-double value_of(const std::string& text) { return number_value(as_bytes(text)); }
+double value_of(const std::string& text) { return value_of_number(as_bytes(text)); }
 
 using testing::shown;
 
@@ -183,25 +185,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NumberWindows, ANumericFieldIsJudgedOnItsFirst255BytesAfterBlanks) {
   const std::string blanks = "\t\n\t";
   // 254 zeros then "12": the 2 is the 256th byte and is not looked at.
-  EXPECT_EQ(numeric_field_value(as_bytes(blanks + std::string(254, '0') + "12")), 1.0);
-  EXPECT_EQ(numeric_field_value(as_bytes(blanks + std::string(253, '0') + "12")), 12.0);
+  EXPECT_EQ(value_of_numeric_field(as_bytes(blanks + std::string(254, '0') + "12")), 1.0);
+  EXPECT_EQ(value_of_numeric_field(as_bytes(blanks + std::string(253, '0') + "12")), 12.0);
   // A mark beyond the window is not seen.
-  EXPECT_EQ(numeric_field_value(as_bytes(std::string(255, '1') + "%")), value_of(std::string(255, '1')));
-  EXPECT_EQ(raised_by([&] { numeric_field_value(as_bytes(std::string(254, '1') + "%")); }),
+  EXPECT_EQ(value_of_numeric_field(as_bytes(std::string(255, '1') + "%")), value_of(std::string(255, '1')));
+  EXPECT_EQ(raised_by([&] { value_of_numeric_field(as_bytes(std::string(254, '1') + "%")); }),
             err::kTypeMismatch);
   // 300 ones: the value has 255 digits, not 300.
-  EXPECT_EQ(numeric_field_value(as_bytes(std::string(300, '1'))), nearest("1111111111111111111e236"));
+  EXPECT_EQ(value_of_numeric_field(as_bytes(std::string(300, '1'))), nearest("1111111111111111111e236"));
 }
 
 TEST(NumberWindows, ATextIsJudgedOnItsFirst128BytesAfterBlanks) {
   const std::string blanks = "  \t\n ";
-  EXPECT_EQ(numeric_value_of_text(blanks + std::string(128, '0') + "5"), 0.0);
-  EXPECT_EQ(numeric_value_of_text(blanks + std::string(127, '0') + "5"), 5.0);
+  EXPECT_EQ(value_of_duration_text(blanks + std::string(128, '0') + "5"), 0.0);
+  EXPECT_EQ(value_of_duration_text(blanks + std::string(127, '0') + "5"), 5.0);
   // The exponent beyond the window is lost: 1e127 instead of 1e7.
-  EXPECT_EQ(numeric_value_of_text("1" + std::string(127, '0') + "e-120"), 1e127);
+  EXPECT_EQ(value_of_duration_text("1" + std::string(127, '0') + "e-120"), 1e127);
   // Inner blanks do count towards the window.
-  EXPECT_EQ(numeric_value_of_text("-" + std::string(127, ' ') + "5"), 0.0);
-  EXPECT_EQ(numeric_value_of_text("-" + std::string(100, ' ') + "5"), -5.0);
+  EXPECT_EQ(value_of_duration_text("-" + std::string(127, ' ') + "5"), 0.0);
+  EXPECT_EQ(value_of_duration_text("-" + std::string(100, ' ') + "5"), -5.0);
 }
 
 struct IntegerCase {
@@ -257,6 +259,54 @@ TEST(FloatField, TooSmallBecomesPositiveZeroWithoutError) {
     EXPECT_EQ(f, 0.0f) << v;
     EXPECT_FALSE(std::signbit(f)) << v;
   }
+}
+
+// The scaling against the C library's correctly rounded conversion: numbers
+// that each of its ways takes, the midpoints that the extended way must hand
+// on (a second rounding would move them), and random digits and powers.
+double strtod_of(std::uint64_t digits, std::int64_t power) {
+  const std::string text = std::to_string(digits) + "e" + std::to_string(power);
+  return std::strtod(text.c_str(), nullptr);
+}
+
+TEST(DecimalScaling, GivesTheCorrectlyRoundedDouble) {
+  struct Case {
+    std::uint64_t digits;
+    std::int64_t power;
+  };
+  const Case cases[] = {
+      {1, 0}, {12345, -3}, {9007199254740992, 22}, {9007199254740992, -22},  // exact operands
+      {9007199254740993, 0},                 // 2^53 + 1: a midpoint, ties to even below
+      {9007199254740995, 0},                 // 2^53 + 3: a midpoint, ties to even above
+      {4611686018427388416, 0},              // 2^62 + 512: a midpoint
+      {4611686018427388417, 0},              // just above it
+      {8455405424141633, 29},                // rounded to a midpoint in 64 bits, though above it
+      {18446744073709551615u, 27}, {18446744073709551615u, -27},  // the extended way's edges
+      {1, 28}, {1, 40}, {1234567890123456789, 30}, {1, -28},      // beyond it
+      {1, 308}, {17976931348623157, 292}, {24703282292062328, -340},  // near the ends of the doubles
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(same_double(scale_decimal(c.digits, c.power), strtod_of(c.digits, c.power)))
+        << c.digits << "e" << c.power;
+  }
+  std::mt19937_64 random(12);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t digits = random() >> (random() % 64);
+    const std::int64_t power = static_cast<std::int64_t>(random() % 80) - 40;
+    if (digits == 0) continue;
+    ASSERT_TRUE(same_double(scale_decimal(digits, power), strtod_of(digits, power))) << digits << "e" << power;
+  }
+}
+
+TEST(DecimalScaling, LimitsThePowerAndGivesInfinityOrZeroBeyondTheDoubles) {
+  EXPECT_EQ(scale_decimal(0, 400), 0.0);
+  EXPECT_EQ(scale_decimal(1, 309), HUGE_VAL);
+  EXPECT_EQ(scale_decimal(17976931348623159, 292), HUGE_VAL);
+  EXPECT_EQ(scale_decimal(1, 1'000'000), HUGE_VAL);
+  EXPECT_TRUE(same_double(scale_decimal(1, -400), 0.0));
+  EXPECT_TRUE(same_double(scale_decimal(1, -1'000'000), 0.0));
+  // Limited to -346: 19 digits there are still a subnormal, not zero.
+  EXPECT_EQ(scale_decimal(9999999999999999999u, -1000), strtod_of(9999999999999999999u, -346));
 }
 
 }  // namespace

@@ -63,6 +63,46 @@ TEST_F(TempDirectory, UnreadableFile) {
   EXPECT_EQ(open_error(files, "elements.csv"), err::kPathFileAccess);
 }
 
+// A table named by its path: exactly that file, relative or absolute, never
+// another letter case; a missing directory on the way is "Path not found".
+TEST_F(TempDirectory, APathIsOpenedExactly) {
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  write_file("sub/Table.csv", "in sub");
+  write_file("plain", "a file, not a directory");
+  PosixFileSystem files;
+  auto read_path = [&](const std::string& path) {
+    auto file = files.open_path_for_reading(path);
+    std::string bytes;
+    std::uint8_t buffer[7];
+    while (std::size_t n = file->read(buffer, sizeof buffer)) bytes.append(buffer, buffer + n);
+    return bytes;
+  };
+  EXPECT_EQ(read_path("sub/Table.csv"), "in sub");
+  EXPECT_EQ(read_path("./sub/../sub/Table.csv"), "in sub");
+  EXPECT_EQ(read_path(dir_ + "/sub/Table.csv"), "in sub");
+
+  auto error_of = [&](const std::string& path) -> ErrorNumber {
+    try {
+      files.open_path_for_reading(path);
+    } catch (const RaisedError& e) {
+      return e.number();
+    }
+    return 0;
+  };
+  const std::pair<const char*, ErrorNumber> cases[] = {
+      {"sub/table.csv", err::kFileNotFound},     // no search by letter case
+      {"SUB/Table.csv", err::kPathNotFound},     // nor for the directory
+      {"nowhere/Table.csv", err::kPathNotFound},
+      {"nowhere/deeper/Table.csv", err::kPathNotFound},
+      {"plain/Table.csv", err::kPathNotFound},   // through a file
+      {"missing.csv", err::kFileNotFound},
+      {"/missing.csv", err::kFileNotFound},      // in the root directory
+      {"sub", err::kPathFileAccess},             // a directory
+      {"sub/", err::kPathFileAccess},
+  };
+  for (auto [path, number] : cases) EXPECT_EQ(error_of(path), number) << path;
+}
+
 // A seam whose open and read fail as a test says.
 struct Faults {
   static inline int open_errno = 0;

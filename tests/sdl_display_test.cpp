@@ -111,7 +111,7 @@ TEST_F(SdlDisplayTest, ThreeFoldWindowShowsSixBitLevelsAtFullRange) {
     screen.plot_point(static_cast<float>(10 + i), 50.0f, cases[i].index);
   }
   screen.plot_point(319.0f, 199.0f, 63);
-  display.present(screen);
+  display.present(screen.frame());
 
   const Frame frame = read_frame(display);
   ASSERT_EQ(frame.width, 960);
@@ -132,15 +132,15 @@ TEST_F(SdlDisplayTest, PaletteChangeAloneReachesTheDevice) {
   screen.enter_chart_mode();
   screen.set_palette_entry(40, packed(40, 40, 40));
   screen.plot_point(100.0f, 100.0f, 40);
-  display.present(screen);
-  display.present(screen);  // nothing changed: the same picture stays
+  display.present(screen.frame());
+  display.present(screen.frame());  // nothing changed: the same picture stays
   Frame frame = read_frame(display);
   Placement at = whole_factor_placement(frame);
   EXPECT_EQ(block_mismatch(frame, at, 100, 100, 0xFFA2A2A2), "");
 
   // Drawn earlier, recoloured later: the pixel shows the new colour.
   screen.set_palette_entry(40, packed(0, 63, 0));
-  display.present(screen);
+  display.present(screen.frame());
   frame = read_frame(display);
   EXPECT_EQ(block_mismatch(frame, at, 100, 100, 0xFF00FF00), "");
 }
@@ -152,7 +152,7 @@ TEST_F(SdlDisplayTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
   screen.set_palette_entry(7, packed(0, 0, 63));
   screen.plot_point(0.0f, 0.0f, 7);
   screen.plot_point(319.0f, 199.0f, 7);
-  display.present(screen);
+  display.present(screen.frame());
 
   struct Size {
     int w, h, factor, left, top;
@@ -165,7 +165,7 @@ TEST_F(SdlDisplayTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
   for (const Size& size : sizes) {
     SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h);
     SDL_SetWindowSize(display.window(), size.w, size.h);
-    display.present(screen);
+    display.present(screen.frame());
     const Frame frame = read_frame(display);
     ASSERT_EQ(frame.width, size.w);
     ASSERT_EQ(frame.height, size.h);
@@ -185,7 +185,7 @@ TEST_F(SdlDisplayTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
 
   // Smaller than one picture: it shrinks to fit rather than vanishing.
   SDL_SetWindowSize(display.window(), 200, 100);
-  display.present(screen);
+  display.present(screen.frame());
   const Frame small = read_frame(display);
   ASSERT_EQ(small.width, 200);
   EXPECT_EQ(small.at(100, 50), 0xFFFFFFFFu);  // the picture's middle
@@ -197,7 +197,7 @@ TEST_F(SdlDisplayTest, CloseShutsSdlDownAndOpenWorksAgain) {
   display.close();
   EXPECT_FALSE(display.is_open());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-  display.present(screen);  // harmless when closed
+  display.present(screen.frame());  // harmless when closed
   ASSERT_TRUE(display.open()) << display.failure();
   EXPECT_TRUE(display.is_open());
 }
@@ -276,7 +276,7 @@ TEST_F(X11DisplayTest, WindowOnAnXServerShowsThePictureThreeFold) {
   screen.set_palette_entry(9, packed(63, 32, 1));
   screen.plot_point(0.0f, 0.0f, 9);
   screen.plot_point(319.0f, 199.0f, 9);
-  display.present(screen);
+  display.present(screen.frame());
 
   const Frame frame = read_frame(display);
   ASSERT_EQ(frame.width, 960);  // 3x fits the server's 1280 x 1024

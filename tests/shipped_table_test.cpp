@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "chart/main_sequence.hpp"
+#include "program/main_sequence.hpp"
 #include "chart/table_reader.hpp"
-#include "platform/display.hpp"
-#include "platform/memory_files.hpp"
+#include "support/null_display.hpp"
+#include "support/memory_files.hpp"
 #include "screen/chart_screen.hpp"
 #include "support/fake_devices.hpp"
 
@@ -45,7 +45,7 @@ TEST(ShippedTable, ReadsWithoutErrorOneRecordPerLine) {
 
 TEST(ShippedTable, KnownHalfLivesGetTheirGreys) {
   ChartScreen screen;
-  NullDisplay display;
+  testing::NullDisplay display;
   testing::FakeConsole console;
   MemoryFileSystem files;
   files.add("elements.csv", shipped_table());

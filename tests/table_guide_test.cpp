@@ -11,7 +11,7 @@
 
 #include "chart/colour_rule.hpp"
 #include "chart/table_reader.hpp"
-#include "platform/memory_files.hpp"
+#include "support/memory_files.hpp"
 
 namespace ornavel {
 namespace {

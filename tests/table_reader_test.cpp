@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/memory_files.hpp"
+#include "support/memory_files.hpp"
 #include "runctl/error.hpp"
 #include "support/shown.hpp"
 

@@ -5,8 +5,8 @@
 //
 // The buffered bytes are always followed by a 0x1A byte of our own, so that a
 // scan for any set of bytes that includes 0x1A needs no bounds check: it stops
-// at a real 0x1A or at the end of the buffered bytes, and buffer_end() tells
-// which.
+// at a real 0x1A or at the end of the buffered bytes, and the get() after it
+// tells which (the end of the table, or more bytes read).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,16 +16,17 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/files.hpp"
+#include "chart/bytes.hpp"
+#include "devices/files.hpp"
 
 namespace ornavel {
 
 inline constexpr std::uint8_t kEndOfTableByte = 0x1A;
 
 // How many bytes after the end of the buffered bytes may be read: the 0x1A
-// mark and what a look at the 64 bytes that start at it touches. Their values
-// beyond the mark mean nothing.
-inline constexpr std::size_t kReadableAfterEnd = 64;
+// mark and the rest of the 16-byte block a scan that meets it has loaded.
+// Their values beyond the mark mean nothing.
+inline constexpr std::size_t kReadableAfterEnd = 16;
 
 // A small set of bytes that a scan stops at; 0x1A is always one of them.
 template <std::size_t N>
@@ -83,22 +84,23 @@ class ByteSource {
   // Puts back the byte that the last get() returned (not kEnd).
   void unget() { --pos_; }
 
-  // Passes over bytes up to the first one of `stops` (or the end), which the
-  // next get() returns.
-  template <std::size_t N>
-  void skip_to(const StopBytes<N>& stops) {
-    for (;;) {
-      pos_ = find_stop(pos_, stops);
-      if (pos_ != end_ || !refill()) return;
-    }
+  // Consumes the next byte when it is `b` and already buffered; `b` must
+  // not be 0x1A.
+  bool take_if(std::uint8_t b) {
+    if (*pos_ != b) return false;
+    ++pos_;
+    return true;
   }
 
-  // Direct access to the buffered bytes for reading a whole field at once:
-  // the bytes from here() up to buffer_end() are the next ones, and the byte
-  // at buffer_end() is 0x1A. move_to() consumes up to a point in between.
-  const std::uint8_t* here() const { return pos_; }
-  const std::uint8_t* buffer_end() const { return end_; }
-  void move_to(const std::uint8_t* p) { pos_ = p; }
+  // Consumes the bytes from here up to the first one of `stops` or up to the
+  // end of the buffered bytes, whichever comes first, and gives them. The
+  // next get() returns the byte that stopped it, or reads on.
+  template <std::size_t N>
+  Bytes take_until(const StopBytes<N>& stops) {
+    const std::uint8_t* start = pos_;
+    pos_ = find_stop(pos_, stops);
+    return {start, pos_};
+  }
 
  private:
   int get_at_stop();

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "chart/record_store.hpp"
-#include "platform/files.hpp"
+#include "devices/files.hpp"
 
 namespace ornavel {
 

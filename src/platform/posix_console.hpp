@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/console.hpp"
+#include "devices/console.hpp"
 
 namespace ornavel {
 

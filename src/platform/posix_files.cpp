@@ -95,31 +95,17 @@ std::string case_insensitive_match(const std::vector<std::string>& names, const 
   return best;
 }
 
-std::unique_ptr<InputFile> PosixFileSystem::open_for_reading(std::string_view name) {
-  const std::string wanted(name);
-  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
-  auto try_open = [&](const std::string& path) {
-    int fd;
-    do {
-      fd = calls_.open(path.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  };
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
 
-  int fd = try_open(wanted);
-  if (fd < 0 && errno == ENOENT) {
-    // No file of exactly that name: look for one that differs only in case.
-    std::vector<std::string> names;
-    std::string other;
-    if (calls_.list_directory(names)) other = case_insensitive_match(names, wanted);
-    if (!other.empty()) {
-      fd = try_open(other);
-    } else {
-      errno = ENOENT;
-    }
-  }
-  if (fd < 0) raise_error(open_error_number(errno));
+int PosixFileSystem::open_retrying(const std::string& path, int flags) const {
+  int fd;
+  do {
+    fd = calls_.open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
+std::unique_ptr<InputFile> PosixFileSystem::adopt(int fd) {
   int directory = calls_.is_directory(fd);
   if (directory != 0) {
     int error = directory < 0 ? errno : EISDIR;
@@ -128,6 +114,49 @@ std::unique_ptr<InputFile> PosixFileSystem::open_for_reading(std::string_view na
   }
   open_fds_.push_back(fd);
   return std::make_unique<PosixInputFile>(calls_, fd);
+}
+
+std::unique_ptr<InputFile> PosixFileSystem::open_for_reading(std::string_view name) {
+  const std::string wanted(name);
+  int fd = open_retrying(wanted, kReadFlags);
+  if (fd < 0 && errno == ENOENT) {
+    // No file of exactly that name: look for one that differs only in case.
+    std::vector<std::string> names;
+    std::string other;
+    if (calls_.list_directory(names)) other = case_insensitive_match(names, wanted);
+    if (!other.empty()) {
+      fd = open_retrying(other, kReadFlags);
+    } else {
+      errno = ENOENT;
+    }
+  }
+  if (fd < 0) raise_error(open_error_number(errno));
+  return adopt(fd);
+}
+
+std::unique_ptr<InputFile> PosixFileSystem::open_path_for_reading(std::string_view path) {
+  const std::string wanted(path);
+  int fd = open_retrying(wanted, kReadFlags);
+  if (fd < 0 && errno == ENOENT) {
+    // A missing file, or a missing directory on the way to it: the directory
+    // part tells them apart.
+    const std::size_t slash = wanted.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+      const int dir = open_retrying(wanted.substr(0, slash), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir >= 0) {
+        calls_.close(dir);
+        errno = ENOENT;
+      } else if (errno == ENOENT || errno == ENOTDIR) {
+        errno = ENOTDIR;
+      } else {
+        errno = ENOENT;
+      }
+    } else {
+      errno = ENOENT;
+    }
+  }
+  if (fd < 0) raise_error(open_error_number(errno));
+  return adopt(fd);
 }
 
 void PosixFileSystem::close_all() {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "devices/files.hpp"
 #include "runctl/error.hpp"
 
 namespace ornavel {
@@ -38,9 +38,14 @@ class PosixFileSystem final : public FileSystem {
   ~PosixFileSystem() override { close_all(); }
 
   std::unique_ptr<InputFile> open_for_reading(std::string_view name) override;
+  std::unique_ptr<InputFile> open_path_for_reading(std::string_view path) override;
   void close_all() override;
 
  private:
+  int open_retrying(const std::string& path, int flags) const;
+  // Keeps `fd` (an opened path) as the table, unless it is a directory.
+  std::unique_ptr<InputFile> adopt(int fd);
+
   const SysCalls& calls_;
   std::vector<int> open_fds_;
 };

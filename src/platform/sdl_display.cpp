@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "screen/chart_screen.hpp"
 
 // Last: with the X11 video driver it brings in Xlib and its macros.
 #include <SDL_syswm.h>
@@ -17,8 +16,8 @@
 namespace ornavel {
 namespace {
 
-constexpr int kWidth = ChartScreen::kWidth;
-constexpr int kHeight = ChartScreen::kHeight;
+constexpr int kWidth = FrameView::kWidth;
+constexpr int kHeight = FrameView::kHeight;
 constexpr int kPreferredFactor = 3;
 
 // SDL falls back to these when it finds no screen at all; a window on them is
@@ -204,8 +203,7 @@ bool SdlDisplay::open() {
   SDL_StartTextInput();
   output_w_ = output_h_ = 0;
   fit_to_output();
-  shown_screen_ = nullptr;
-  shown_generation_.reset();
+  shown_changes_.reset();
   redraw_ = true;
   return true;
 }
@@ -233,18 +231,22 @@ void SdlDisplay::fit_to_output() {
   redraw_ = true;
 }
 
-void SdlDisplay::present(const ChartScreen& screen) {
+void SdlDisplay::present(const FrameView& frame) {
   if (!is_open() || connection_lost()) return;
   fit_to_output();
   if (texture_lost_) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     if (!create_texture()) return;  // tried again at the next present
-    shown_generation_.reset();
+    shown_changes_.reset();
   }
-  const bool changed = shown_screen_ != &screen || shown_generation_ != screen.generation();
+  if (frame != frame_) {
+    frame_ = frame;
+    shown_changes_.reset();
+  }
+  const bool changed = shown_changes_ != *frame.changes;
   if (!changed && !redraw_) return;
-  if (changed) upload(screen);
+  if (changed) upload(frame);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);  // the bars around the picture
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -254,9 +256,9 @@ void SdlDisplay::present(const ChartScreen& screen) {
 
 // The whole picture through a 256-entry colour table: cheaper than tracking
 // which pixels changed.
-void SdlDisplay::upload(const ChartScreen& screen) {
+void SdlDisplay::upload(const FrameView& frame) {
   std::array<std::uint32_t, 256> argb;
-  const auto& palette = screen.palette();
+  const Rgb6* palette = frame.palette;
   for (std::size_t i = 0; i < argb.size(); ++i) {
     argb[i] = 0xFF000000u | static_cast<std::uint32_t>(level_to_8bit(palette[i].r)) << 16 |
               static_cast<std::uint32_t>(level_to_8bit(palette[i].g)) << 8 |
@@ -265,18 +267,17 @@ void SdlDisplay::upload(const ChartScreen& screen) {
   void* target = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) {
-    shown_generation_.reset();
+    shown_changes_.reset();
     return;
   }
-  const std::uint8_t* source = screen.pixels();
+  const std::uint8_t* source = frame.pixels;
   for (int y = 0; y < kHeight; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) +
                                                  static_cast<std::ptrdiff_t>(y) * pitch);
     for (int x = 0; x < kWidth; ++x) row[x] = argb[source[y * kWidth + x]];
   }
   SDL_UnlockTexture(texture_);
-  shown_screen_ = &screen;
-  shown_generation_ = screen.generation();
+  shown_changes_ = *frame.changes;
 }
 
 void SdlDisplay::handle_event(const SDL_Event& event) {
@@ -323,8 +324,7 @@ void SdlDisplay::destroy() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  shown_screen_ = nullptr;
-  shown_generation_.reset();
+  shown_changes_.reset();
   // Video, events and the bell's audio: nothing of SDL stays behind.
   SDL_Quit();
 }
@@ -337,8 +337,7 @@ void SdlDisplay::close() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    shown_screen_ = nullptr;
-    shown_generation_.reset();
+    shown_changes_.reset();
     return;
   }
   destroy();

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/display.hpp"
+#include "devices/display.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -28,9 +28,11 @@ class SdlDisplay final : public Display {
   // window cannot be made; failure() then says why.
   bool open() override;
   bool is_open() const override { return window_ != nullptr; }
-  // Uploads the picture when the screen changed and shows it; also redraws
+  // Uploads the picture when the frame changed and shows it; also redraws
   // after the window was exposed or resized. Does nothing when neither happened.
-  void present(const ChartScreen& screen) override;
+  void present(const FrameView& frame) override;
+  // The last frame presented, shown again when it changed or the window needs it.
+  void refresh() { if (frame_.pixels != nullptr) present(frame_); }
   // Closes the window and shuts SDL down, so nothing of it is left on screen.
   void close() override;
 
@@ -54,15 +56,15 @@ class SdlDisplay final : public Display {
   void destroy();
   void fit_to_output();
   void watch_connection();
-  void upload(const ChartScreen& screen);
+  void upload(const FrameView& frame);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::string failure_;
-  // What the texture holds: whose picture, at which generation.
-  const ChartScreen* shown_screen_ = nullptr;
-  std::optional<std::uint64_t> shown_generation_;
+  // The frame to show and the change count of what the texture holds.
+  FrameView frame_{};
+  std::optional<std::uint64_t> shown_changes_;
   bool redraw_ = false;
   bool texture_lost_ = false;
   int output_w_ = 0, output_h_ = 0;

@@ -6,8 +6,7 @@
 #include "platform/posix_terminal.hpp"
 #include "platform/sdl_display.hpp"
 #include "runctl/error.hpp"
-#include "screen/chart_screen.hpp"
-#include "screen/cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace ornavel {
 namespace {
@@ -174,7 +173,7 @@ KeyEvent DesktopKeyboard::wait_stdin_key() {
       SDL_Event event;
       while (SDL_PollEvent(&event)) take_window_event(event);
       if (closed_) continue;
-      display_.present(screen_);
+      display_.refresh();
     }
     if (terminal::wait_for_stdin(true, window ? kWaitMs : -1)) stdin_.read_available(queue_);
   }
@@ -197,7 +196,7 @@ void DesktopKeyboard::wait_any_key() {
         if (!is_alt_enter(event.key)) return;
         display_.toggle_fullscreen();
       }
-      display_.present(screen_);
+      display_.refresh();
     }
     if (terminal::wait_for_stdin(key_by_key.active(), window ? kWaitMs : -1) &&
         key_by_key.active()) {
@@ -217,7 +216,7 @@ KeyEvent WindowKeyboard::wait_key() {
     while (queue_.empty() && SDL_PollEvent(&event)) take(event);
     if (!queue_.empty()) continue;
     if (signals::take_interrupt()) return KeyEvent::of(KeyKind::kCtrlC);
-    display_.present(screen_);
+    display_.refresh();
     // Not SDL_WaitEventTimeout: on X11 it wakes itself with an event sent over a
     // second connection, and one still in flight when the window is destroyed
     // ends the process with a BadWindow error (exit code 1).
@@ -246,9 +245,9 @@ void WindowKeyboard::take(const SDL_Event& event) {
 
 KeyEvent StdinKeyboard::wait_key() { return wait_stdin_key(); }
 
-std::unique_ptr<Keyboard> make_desktop_keyboard(SdlDisplay& display, const ChartScreen& screen) {
-  if (terminal::stdin_is_terminal()) return std::make_unique<WindowKeyboard>(display, screen);
-  return std::make_unique<StdinKeyboard>(display, screen);
+std::unique_ptr<Keyboard> make_desktop_keyboard(SdlDisplay& display) {
+  if (terminal::stdin_is_terminal()) return std::make_unique<WindowKeyboard>(display);
+  return std::make_unique<StdinKeyboard>(display);
 }
 
 }  // namespace ornavel

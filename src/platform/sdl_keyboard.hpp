@@ -8,15 +8,14 @@
 #include <memory>
 #include <optional>
 
-#include "platform/keys.hpp"
+#include "devices/keys.hpp"
 #include "platform/sdl_audio_bell.hpp"
-#include "screen/console_keys.hpp"
+#include "platform/stdin_key_decoder.hpp"
 
 union SDL_Event;
 
 namespace ornavel {
 
-class ChartScreen;
 class SdlDisplay;
 
 // Bytes of standard input turned into keys.
@@ -28,7 +27,7 @@ class StdinKeys {
   bool at_end() const { return end_; }
 
  private:
-  ConsoleKeyDecoder decoder_;
+  StdinKeyDecoder decoder_;
   bool end_ = false;
 };
 
@@ -40,8 +39,7 @@ class DesktopKeyboard : public Keyboard {
   void bell() override { bell_.ring(); }
 
  protected:
-  DesktopKeyboard(SdlDisplay& display, const ChartScreen& screen)
-      : display_(display), screen_(screen) {}
+  explicit DesktopKeyboard(SdlDisplay& display) : display_(display) {}
 
   // The window is shut or the program was asked to end: every wait returns kQuit.
   bool quitting() const;
@@ -58,7 +56,6 @@ class DesktopKeyboard : public Keyboard {
   std::optional<KeyEvent> ready_key();
 
   SdlDisplay& display_;
-  const ChartScreen& screen_;
   std::deque<KeyEvent> queue_;
   StdinKeys stdin_;
   bool closed_ = false;
@@ -71,8 +68,7 @@ class DesktopKeyboard : public Keyboard {
 // Without an open window the terminal's lines are read instead.
 class WindowKeyboard final : public DesktopKeyboard {
  public:
-  WindowKeyboard(SdlDisplay& display, const ChartScreen& screen)
-      : DesktopKeyboard(display, screen) {}
+  explicit WindowKeyboard(SdlDisplay& display) : DesktopKeyboard(display) {}
   KeyEvent wait_key() override;
   void flush() override { drop_waiting_keys(); }
 
@@ -84,13 +80,12 @@ class WindowKeyboard final : public DesktopKeyboard {
 // stays drawn and can be closed.
 class StdinKeyboard final : public DesktopKeyboard {
  public:
-  StdinKeyboard(SdlDisplay& display, const ChartScreen& screen)
-      : DesktopKeyboard(display, screen) {}
+  explicit StdinKeyboard(SdlDisplay& display) : DesktopKeyboard(display) {}
   KeyEvent wait_key() override;
   void flush() override { drop_waiting_keys(); }
 };
 
 // The keyboard that fits standard input.
-std::unique_ptr<Keyboard> make_desktop_keyboard(SdlDisplay& display, const ChartScreen& screen);
+std::unique_ptr<Keyboard> make_desktop_keyboard(SdlDisplay& display);
 
 }  // namespace ornavel

@@ -10,20 +10,17 @@ namespace ornavel {
 using ErrorNumber = std::uint16_t;
 
 namespace err {
-inline constexpr ErrorNumber kIllegalFunctionCall = 5;
-inline constexpr ErrorNumber kOverflow = 6;
-inline constexpr ErrorNumber kDivisionByZero = 11;
-inline constexpr ErrorNumber kTypeMismatch = 13;
-inline constexpr ErrorNumber kFileNotFound = 53;
-inline constexpr ErrorNumber kInputPastEnd = 62;
-inline constexpr ErrorNumber kTooManyFiles = 67;
-inline constexpr ErrorNumber kPermissionDenied = 70;
-inline constexpr ErrorNumber kPathFileAccess = 75;
-inline constexpr ErrorNumber kPathNotFound = 76;
-// Errors of the environment: above 255, never trapped.
-inline constexpr ErrorNumber kOutOfMemory = 300;
-inline constexpr ErrorNumber kInternalError = 301;
-inline constexpr ErrorNumber kDisplayLost = 302;
+// Constants of type ErrorNumber (an unscoped enumeration converts to it),
+// grouped by where they arise.
+enum : ErrorNumber {
+  // Arguments and arithmetic.
+  kIllegalFunctionCall = 5, kOverflow = 6, kDivisionByZero = 11, kTypeMismatch = 13,
+  // Files.
+  kFileNotFound = 53, kInputPastEnd = 62, kTooManyFiles = 67, kPermissionDenied = 70,
+  kPathFileAccess = 75, kPathNotFound = 76,
+  // Errors of the environment: above 255, never trapped.
+  kOutOfMemory = 300, kInternalError = 301, kDisplayLost = 302,
+};
 }  // namespace err
 
 // Message of an error number as the fatal report prints it;

@@ -5,6 +5,8 @@
 
 #include "runctl/error.hpp"
 #include "runctl/whole_number.hpp"
+#include "screen/font.hpp"
+#include "screen/palette.hpp"
 
 namespace ornavel {
 namespace {

@@ -1,22 +1,19 @@
 #pragma once
 // The chart screen as a picture in memory: 320 x 200 palette indices, a
 // 256-entry palette of 6-bit levels and a 40 x 25 text grid over the same
-// pixels. No device here: a Display (platform/display.hpp) shows it.
+// pixels. No device here: a Display (devices/display.hpp) shows its frame().
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-namespace ornavel {
+#include "devices/frame.hpp"
 
-struct Rgb6 {
-  std::uint8_t r = 0, g = 0, b = 0;  // each 0..63
-  friend constexpr bool operator==(const Rgb6&, const Rgb6&) = default;
-};
+namespace ornavel {
 
 class ChartScreen {
  public:
-  static constexpr int kWidth = 320;
-  static constexpr int kHeight = 200;
+  static constexpr int kWidth = FrameView::kWidth;
+  static constexpr int kHeight = FrameView::kHeight;
   static constexpr int kRows = 25;
   static constexpr int kColumns = 40;
   static constexpr int kWindowLastRow = 24;  // text window: rows 1..24
@@ -63,6 +60,8 @@ class ChartScreen {
   const std::array<Rgb6, 256>& palette() const { return palette_; }
   // Grows with every change of pixels or palette: a display redraws when it moved.
   std::uint64_t generation() const { return generation_; }
+  // The picture as a display sees it; valid as long as the screen lives.
+  FrameView frame() const { return {pixels_.data(), palette_.data(), &generation_}; }
 
  private:
   void scroll_text_window();
@@ -76,12 +75,5 @@ class ChartScreen {
   std::uint8_t text_colour_ = 15;
   std::uint64_t generation_ = 0;
 };
-
-// The standard default 256-colour palette loaded by entering the chart mode.
-const std::array<Rgb6, 256>& default_palette();
-
-// The 8 x 8 glyph of a character: eight rows, top first, bit 7 the leftmost pixel.
-// Characters outside 32..126 have glyphs too (blank or a simple shape).
-const std::array<std::uint8_t, 8>& glyph(std::uint8_t code);
 
 }  // namespace ornavel

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keys.hpp"
+#include "devices/keys.hpp"
 #include "screen/chart_screen.hpp"
 
 namespace ornavel {
@@ -64,15 +64,5 @@ class LineEditor {
   bool cursor_shown_ = false;
   Spot cursor_cell_{};    // the cell that is inverted while cursor_shown_
 };
-
-// The one-item check: true when `line` holds exactly one text item, which is
-// stored into `item`.
-bool one_item_check(std::string_view line, std::string& item);
-
-// "Read answer line" of the exit prompt: edits lines at the text cursor until one
-// passes the one-item check ("Redo from start" otherwise) and returns its item.
-// Raises 62 at the end of input; throws BreakRequest (runctl/trap.hpp) for a
-// break request and QuitRequest for a quit.
-std::string read_answer_line(ChartScreen& screen, Keyboard& keyboard);
 
 }  // namespace ornavel

@@ -1,7 +1,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/line_editor.hpp"
+#include "screen/answer_line.hpp"
 
 namespace ornavel {
 

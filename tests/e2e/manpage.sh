@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The manual page docs/ornavel.1: groff and man format it without a single
+# The manual page (docs/ornavel.1.in as the build fills it in): groff and man format it without a single
 # warning, its NAME line is one whatis(1) can read, it describes every option
 # that `ornavel --help` lists, and the build's compressed copy is up to date.
 # Usage: manpage.sh <ornavel> <repo-root> [<screen_dump>]    (exit 77: skipped)
 set -uo pipefail
 ornavel=${1:?usage: manpage.sh <ornavel> <repo-root>}
 root=${2:?usage: manpage.sh <ornavel> <repo-root>}
-page=$root/docs/ornavel.1
 build=$(cd "$(dirname "$ornavel")" && pwd)
+page=$build/ornavel.1  # docs/ornavel.1.in with the version filled in
 
 command -v groff >/dev/null || { echo "manpage: groff not installed; skipped"; exit 77; }
 work=$(mktemp -d)
@@ -52,7 +52,7 @@ fi
 
 # --- The build installs a compressed copy; it must match the page ---------------
 if [ -f "$build/ornavel.1.gz" ] && command -v zcat >/dev/null; then
-  zcat "$build/ornavel.1.gz" | cmp -s - "$page" || fail "$build/ornavel.1.gz does not match docs/ornavel.1 (rebuild)"
+  zcat "$build/ornavel.1.gz" | cmp -s - "$page" || fail "$build/ornavel.1.gz does not match $page (rebuild)"
 fi
 
 [ "$failures" -eq 0 ] && echo "manpage: all checks passed"

@@ -121,13 +121,13 @@ fi
 entry=$work/root/usr/share/applications/ornavel.desktop
 if [ -f "$entry" ]; then
   key() { sed -n "s/^$1=//p" "$entry"; }
-  [ "$(key Exec)" == ornavel ] || fail "the desktop entry's Exec is '$(key Exec)'"
+  # Started from a menu, the program draws the shipped table.
+  [ "$(key Exec)" == "ornavel /usr/share/ornavel/elements.csv" ] && [ -f "$work/root/usr/share/ornavel/elements.csv" ] ||
+    fail "the desktop entry's Exec is '$(key Exec)', not the program with the installed table"
+  [ "$(key Terminal)" == true ] || fail "the desktop entry's Terminal is '$(key Terminal)': from a menu the prompt would end at once"
   [ "$(key Icon)" == ornavel ] || fail "the desktop entry's Icon is '$(key Icon)'"
   [[ $(key Categories) == *Science\;* && $(key Categories) == *Education\;* ]] ||
     fail "the desktop entry's Categories are '$(key Categories)'"
-  # Started from a menu, the program must find the shipped table where it starts.
-  [ "$(key Path)" == /usr/share/ornavel ] && [ -f "$work/root$(key Path)/elements.csv" ] ||
-    fail "the desktop entry starts in '$(key Path)', which holds no installed elements.csv"
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" >"$work/desktop.txt" 2>&1 || fail "desktop-file-validate: $(cat "$work/desktop.txt")"
     if grep -vE ': hint: .*more than one main category' "$work/desktop.txt" | grep -q .; then
@@ -150,11 +150,25 @@ for size in 48 128 256; do
     fail "no $icon"
   fi
 done
+# The icons are the chart the program draws now (tools/make_icons.sh).
+if command -v convert >/dev/null && command -v compare >/dev/null; then
+  if "$root/tools/make_icons.sh" "$ornavel" "$work/icons" >"$work/icons.log" 2>&1; then
+    for size in 48 128 256; do
+      icon=usr/share/icons/hicolor/${size}x${size}/apps/ornavel.png
+      differ=$(compare -metric AE "$work/root/$icon" "$work/icons/ornavel-$size.png" null: 2>&1)
+      [ "$differ" == 0 ] || fail "$icon is not the chart the program draws ($differ pixels differ): run tools/make_icons.sh"
+    done
+  else
+    fail "tools/make_icons.sh failed: $(cat "$work/icons.log")"
+  fi
+else
+  skipped+=("ImageMagick not installed (icons against the chart)")
+fi
 man_dir=$work/root/usr/share/man/man1
 if [ -f "$man_dir/ornavel.1.gz" ]; then
-  zcat "$man_dir/ornavel.1.gz" | cmp -s - "$root/docs/ornavel.1" || fail "the packaged manual page differs from docs/ornavel.1"
+  zcat "$man_dir/ornavel.1.gz" | cmp -s - "$build/ornavel.1" || fail "the packaged manual page differs from the build's ornavel.1"
 elif [ -f "$man_dir/ornavel.1" ]; then
-  cmp -s "$man_dir/ornavel.1" "$root/docs/ornavel.1" || fail "the packaged manual page differs from docs/ornavel.1"
+  cmp -s "$man_dir/ornavel.1" "$build/ornavel.1" || fail "the packaged manual page differs from the build's ornavel.1"
 else
   fail "no manual page in usr/share/man/man1"
 fi

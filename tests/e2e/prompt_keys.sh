@@ -5,9 +5,9 @@
 # request with "*Break*" and the key pause, and closing the window. Every
 # screenshot is compared cell by cell with the program's own 8 x 8 font, and
 # everything the keys must not touch with the in-memory picture.
-# Usage: prompt_keys.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
+# Usage: prompt_keys.sh <ornavel> <repo-root> <screen_dump> <glyph_dump>    (exit 77: skipped)
 set -uo pipefail
-ornavel=$1 root=$2 dump=$3
+ornavel=$1 root=$2 dump=$3 glyphs=$4
 for tool in xvfb-run xdotool import convert script stty python3; do
   command -v "$tool" >/dev/null || { echo "prompt_keys: $tool not installed; skipped"; exit 77; }
 done
@@ -16,28 +16,25 @@ trap 'rm -rf "$work"' EXIT
 cp "$root/tests/fixtures/small_chart.csv" "$work/elements.csv"
 (cd "$work" && "$dump" >"$work/model.ppm") || { echo "FAIL: screen_dump failed" >&2; exit 1; }
 
-# check_screen.py <font.cpp> <model.ppm> <shot.ppm> ROW=TEXT ...
+# check_screen.py <glyph_dump> <model.ppm> <shot.ppm> ROW=TEXT ...
 # Rows named ROW=TEXT must show TEXT from column 1 in the text colour on black
 # ("█" is the input cursor: a whole cell in the text colour), and from the end
 # of TEXT on the same pixels as the model; ROW=* is not looked at; every other
 # row must equal the model. The model is the picture at the prompt before any
 # key, so row 21 is always named (the model has the input cursor there).
 cat >"$work/check_screen.py" <<'PY'
-import re, sys
+import subprocess, sys
 
 WIDTH, HEIGHT, COLUMNS = 320, 200, 40
 TEXT = b"\xff\xff\xff"   # palette entry 63, the text colour: full white
 BLACK = b"\x00\x00\x00"
 CURSOR = "\u2588"
 
-def load_font(path):
-    source = open(path, encoding="utf-8").read()
-    font = {}
-    entry = re.compile(r"\{\s*('(?:\\.|[^\\'])'|\d+)\s*,\s*picture\(((?:\s*\"[.X]{8}\"(?:\s*//[^\n]*)?)+)\s*\)")
-    for code, rows in entry.findall(source):
-        key = int(code) if code[0] != "'" else ord(code[1:-1][-1])
-        font[key] = "".join(re.findall(r"\"([.X]{8})\"", rows))
-    return font
+def load_font(tool):
+    """Code -> its 64 pixels, '#' lit, as the program's font draws them."""
+    lines = subprocess.run([tool], capture_output=True, text=True, check=True).stdout.split()
+    assert len(lines) == 256 * 9, f"{tool}: {len(lines)} lines, expected 256 glyphs of 9"
+    return {int(lines[i]): "".join(lines[i + 1:i + 9]) for i in range(0, len(lines), 9)}
 
 def load_ppm(path):
     data = open(path, "rb").read()
@@ -56,7 +53,7 @@ def cell(picture, row, column):
 def drawn(font, char):
     if char == CURSOR:
         return [TEXT] * 64
-    return [TEXT if bit == "X" else BLACK for bit in font[ord(char)]]
+    return [TEXT if bit == "#" else BLACK for bit in font[ord(char)]]
 
 def read_row(font, picture, model, row):
     """The row as text, for messages: '.' a cell as in the model, '?' unknown."""
@@ -94,7 +91,7 @@ PY
 # Runs under the display server; writes its verdict to $work/failures.
 cat >"$work/inside.sh" <<'INNER'
 set -uo pipefail
-work=$1 ornavel=$2 font=$3
+work=$1 ornavel=$2 glyphs=$3
 cd "$work"
 export SDL_RENDER_DRIVER=software
 failures=0
@@ -141,7 +138,7 @@ expect_screen() {
   shift
   for _ in $(seq 25); do
     import -window "$wid" shot.png && convert shot.png -sample 320x200\! shot.ppm &&
-      verdict=$(python3 check_screen.py "$font" model.ppm shot.ppm "$@") && return 0
+      verdict=$(python3 check_screen.py "$glyphs" model.ppm shot.ppm "$@") && return 0
     sleep 0.2
   done
   fail "$case: $what:
@@ -250,7 +247,7 @@ echo "$failures" >"$work/failures"
 INNER
 
 timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  bash "$work/inside.sh" "$work" "$ornavel" "$root/src/screen/font8x8.cpp"
+  bash "$work/inside.sh" "$work" "$ornavel" "$glyphs"
 [ -f "$work/failures" ] || { echo "FAIL: the cases did not run to their end" >&2; exit 1; }
 failures=$(cat "$work/failures")
 [ "$failures" -eq 0 ] && echo "prompt_keys: all checks passed"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.hpp"
-#include "platform/keys.hpp"
+#include "devices/console.hpp"
+#include "devices/keys.hpp"
 
 namespace ornavel::testing {
 

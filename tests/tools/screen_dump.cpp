@@ -1,20 +1,21 @@
 // Runs the whole program in memory on the elements.csv of the current
-// directory and writes the picture it shows at the exit prompt as a binary PPM
-// (320 x 200, 8-bit levels) to standard output. The end-to-end tests compare a
-// screenshot of the real window with it.
+// directory, or on the table named as the argument, and writes the picture it
+// shows at the exit prompt as a binary PPM (320 x 200, 8-bit levels) to
+// standard output. The end-to-end tests compare a screenshot of the real
+// window, and the program's own picture files, with it.
 #include <cstdio>
 #include <string>
 
-#include "chart/main_sequence.hpp"
-#include "platform/display.hpp"
+#include "program/main_sequence.hpp"
+#include "support/null_display.hpp"
 #include "platform/posix_files.hpp"
 #include "screen/chart_screen.hpp"
 #include "support/fake_devices.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace ornavel;
   ChartScreen screen;
-  NullDisplay display;
+  testing::NullDisplay display;
   testing::FakeConsole console;
   PosixFileSystem files;
   testing::ScriptedKeyboard keyboard({KeyEvent::of(KeyKind::kEnter)});
@@ -29,7 +30,9 @@ int main() {
     }
   };
   Devices devices{screen, display, keyboard, console, files};
-  run_chart(devices);
+  TableChoice table;
+  if (argc > 1) table.path = argv[1];
+  run_chart(devices, table);
   std::fwrite(ppm.data(), 1, ppm.size(), stdout);
   return ppm.empty() ? 1 : 0;
 }

@@ -1,3 +1,5 @@
+#include "screen/answer_line.hpp"
+
 #include <string>
 
 #include "runctl/error.hpp"

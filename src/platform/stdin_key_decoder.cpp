@@ -1,4 +1,4 @@
-#include "screen/console_keys.hpp"
+#include "platform/stdin_key_decoder.hpp"
 
 namespace ornavel {
 
@@ -24,7 +24,7 @@ KeyEvent key_of_byte(std::uint8_t byte) {
 
 }  // namespace
 
-std::optional<KeyEvent> ConsoleKeyDecoder::feed(std::uint8_t byte) {
+std::optional<KeyEvent> StdinKeyDecoder::feed(std::uint8_t byte) {
   // A CR is ENTER at once; the LF of a CR LF pair then only completes it.
   const bool completes_pair = after_carriage_return_ && byte == kLineFeed;
   after_carriage_return_ = byte == kCarriageReturn;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/chart_screen.hpp"
+#include "screen/palette.hpp"
 
 namespace ornavel {
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/console_keys.hpp"
+#include "platform/stdin_key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ constexpr KeyEvent kBackspace = KeyEvent::of(KeyKind::kBackspace);
 constexpr KeyEvent kBell = KeyEvent::of(KeyKind::kOther);
 
 std::vector<KeyEvent> decode(const std::string& bytes) {
-  ConsoleKeyDecoder decoder;
+  StdinKeyDecoder decoder;
   std::vector<KeyEvent> keys;
   for (const char byte : bytes) {
     if (const auto key = decoder.feed(static_cast<std::uint8_t>(byte))) keys.push_back(*key);
@@ -30,16 +30,16 @@ struct ByteCase {
 
 void PrintTo(const ByteCase& c, std::ostream* os) { *os << c.name; }
 
-class ConsoleKeyDecoderTest : public testing::TestWithParam<ByteCase> {};
+class StdinKeyDecoderTest : public testing::TestWithParam<ByteCase> {};
 
-TEST_P(ConsoleKeyDecoderTest, DecodesBytes) {
+TEST_P(StdinKeyDecoderTest, DecodesBytes) {
   EXPECT_EQ(decode(GetParam().bytes), GetParam().keys);
 }
 
 const auto c = KeyEvent::character;
 
 INSTANTIATE_TEST_SUITE_P(
-    LineEnds, ConsoleKeyDecoderTest,
+    LineEnds, StdinKeyDecoderTest,
     testing::Values(
         ByteCase{"CrLfIsOneEnter", "ab\r\n", {c('a'), c('b'), kEnter}},
         ByteCase{"LoneLfIsEnter", "a\n", {c('a'), kEnter}},
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, ConsoleKeyDecoderTest,
+    Codes, StdinKeyDecoderTest,
     testing::Values(
         ByteCase{"BackspaceAndDelete", "\x08\x7f", {kBackspace, kBackspace}},
         ByteCase{"CtrlC", "\x03", {KeyEvent::of(KeyKind::kCtrlC)}},
@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"HighCodes", "\x80\xe1\xff", {c(0x80), c(0xe1), c(0xff)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConsoleKeyDecoder, CarriageReturnGivesEnterWithoutWaiting) {
-  ConsoleKeyDecoder decoder;
+TEST(StdinKeyDecoder, CarriageReturnGivesEnterWithoutWaiting) {
+  StdinKeyDecoder decoder;
   EXPECT_EQ(decoder.feed('\r'), kEnter);
   EXPECT_EQ(decoder.feed('\n'), std::nullopt);
   EXPECT_EQ(decoder.feed('\n'), kEnter);  // a second LF is a line of its own

@@ -24,6 +24,10 @@ class FileSystem {
   // letter case (the byte-wise smallest of several) is opened instead.
   // Raises 53, 67, 70, 75 or 76 when it cannot be opened.
   virtual std::unique_ptr<InputFile> open_for_reading(std::string_view name) = 0;
+  // Opens exactly `path` (relative to the current directory or absolute) for
+  // reading: no search by letter case. Raises 53 when there is no such file,
+  // 76 when a directory on the way to it does not exist, and 67, 70 or 75 as above.
+  virtual std::unique_ptr<InputFile> open_path_for_reading(std::string_view path) = 0;
   // Closes every file this file system opened that is still open.
   virtual void close_all() = 0;
 };

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/keys.hpp"
+#include "devices/keys.hpp"
 
 namespace ornavel {
 
-class ConsoleKeyDecoder {
+class StdinKeyDecoder {
  public:
   // The key that `byte` stands for, or nothing when the byte only completes an
   // earlier key (the line feed of a CR LF pair).

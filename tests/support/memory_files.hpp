@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "devices/files.hpp"
 #include "runctl/error.hpp"
 
 namespace ornavel {
@@ -168,10 +168,17 @@ class MemoryFileSystem final : public FileSystem {
                            [&](const auto& entry) { return same_ignoring_case(entry.first, name); });
     }
     if (found == files_.end()) raise_error(err::kFileNotFound);
-    auto file = std::make_shared<MemoryInputFile>(found->second);
-    open_.push_back(file);
-    ++opens_;
-    return std::make_unique<Handle>(std::move(file));
+    return open_entry(found->second);
+  }
+
+  // Only the exact name: no search by letter case.
+  std::unique_ptr<InputFile> open_path_for_reading(std::string_view path) override {
+    if (auto failure = open_failures_.find(std::string(path)); failure != open_failures_.end()) {
+      raise_error(failure->second);
+    }
+    auto found = files_.find(std::string(path));
+    if (found == files_.end()) raise_error(err::kFileNotFound);
+    return open_entry(found->second);
   }
 
   void close_all() override {
@@ -197,6 +204,13 @@ class MemoryFileSystem final : public FileSystem {
    private:
     std::shared_ptr<MemoryInputFile> file_;
   };
+
+  std::unique_ptr<InputFile> open_entry(const MemoryInputFile& entry) {
+    auto file = std::make_shared<MemoryInputFile>(entry);
+    open_.push_back(file);
+    ++opens_;
+    return std::make_unique<Handle>(std::move(file));
+  }
 
   static bool same_ignoring_case(std::string_view a, std::string_view b) {
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

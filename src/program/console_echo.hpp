@@ -4,15 +4,15 @@
 // text cursor, the way the console wrote over the graphics screen.
 #include <string_view>
 
-#include "platform/console.hpp"
-#include "platform/display.hpp"
+#include "devices/console.hpp"
+#include "devices/display.hpp"
 #include "screen/chart_screen.hpp"
 
 namespace ornavel {
 
-class ConsoleOutput {
+class ConsoleEcho {
  public:
-  ConsoleOutput(Console& console, ChartScreen& screen, Display& display)
+  ConsoleEcho(Console& console, ChartScreen& screen, Display& display)
       : console_(console), screen_(screen), display_(display) {}
 
   void write(std::string_view text);

@@ -1,4 +1,4 @@
-#include "chart/main_sequence.hpp"
+#include "program/main_sequence.hpp"
 
 #include <cmath>
 #include <memory>
@@ -8,9 +8,11 @@
 #include "chart/colour_rule.hpp"
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
+#include "program/printable.hpp"
+#include "program/shutdown.hpp"
 #include "runctl/fatal_report.hpp"
 #include "runctl/whole_number.hpp"
-#include "screen/line_editor.hpp"
+#include "screen/answer_line.hpp"
 
 namespace ornavel {
 namespace {
@@ -26,14 +28,18 @@ std::int32_t to_int32(double value) {
 
 class MainSequence {
  public:
-  explicit MainSequence(Devices& devices)
-      : d_(devices), out_(devices.console, devices.screen, devices.display),
+  MainSequence(Devices& devices, const TableChoice& table)
+      : d_(devices), table_(table), table_name_(table.shown_name()),
+        out_(devices.console, devices.screen, devices.display),
         store_(std::make_unique<RecordStore>()) {}
+
+  ChartOutcome outcome() const { return {table_read_, record_count_}; }
 
   int run() {
     try {
       set_up();
-      if (read_table()) plot();
+      table_read_ = read_table();
+      if (table_read_) plot();
       exit_prompt();
       return shut_down(d_, control_, out_, EndKind::kNormal);
     } catch (const FatalError& error) {
@@ -74,7 +80,7 @@ class MainSequence {
         d_.screen.write_text_line(kTitleBlock[row - 1]);
       }
     });
-    d_.display.present(d_.screen);
+    d_.display.present(d_.screen.frame());
   }
 
   // Steps 7 to 11, under the exit-prompt trap. False when the trap was taken.
@@ -82,7 +88,8 @@ class MainSequence {
     control_.arm(TrapState::kExitPrompt);
     try {
       step(8, 0, [&] {
-        file_ = d_.files.open_for_reading(kTableName);
+        file_ = table_.path.empty() ? d_.files.open_for_reading(kTableName)
+                                    : d_.files.open_path_for_reading(table_.path);
         reader_.emplace(*file_);
       });
       step(9, 0, [&] { record_count_ = 0; });
@@ -98,7 +105,7 @@ class MainSequence {
       return false;
     }
     if (record_count_ > RecordStore::kCapacity) {
-      d_.console.diagnostic("ornavel: " + std::string(kTableName) + ": " +
+      d_.console.diagnostic("ornavel: " + table_name_ + ": " +
                             std::to_string(record_count_) + " records; only the first " +
                             std::to_string(RecordStore::kCapacity) + " are drawn");
     }
@@ -124,7 +131,7 @@ class MainSequence {
       step(14, 6, [&] { d_.screen.plot_point(column, row, to_int16(colour_index_)); }, kLabelPlot);
       step(14, 7, [&] { loop_counter_ += 1; }, kLabelPlot);
     }
-    d_.display.present(d_.screen);
+    d_.display.present(d_.screen.frame());
   }
 
   // Steps 15 and 16.
@@ -134,7 +141,7 @@ class MainSequence {
   }
 
   void report_reading_failure() {
-    std::string line = "ornavel: " + std::string(kTableName) + ": ";
+    std::string line = "ornavel: " + table_name_ + ": ";
     const StepId at = control_.last_trapped_at();
     if (at.step == 10) {
       line += "header, field " + std::to_string(reader_->field_number()) + ": ";
@@ -147,7 +154,9 @@ class MainSequence {
   }
 
   Devices& d_;
-  ConsoleOutput out_;
+  const TableChoice& table_;
+  const std::string table_name_;
+  ConsoleEcho out_;
   RunControl control_;
   std::unique_ptr<RecordStore> store_;  // allocated once, before the first step
   std::unique_ptr<InputFile> file_;
@@ -155,6 +164,7 @@ class MainSequence {
   float loop_counter_ = 0;
   float loop_limit_ = 0;
   std::int64_t record_count_ = 0;
+  bool table_read_ = false;
   float ln10_ = 0;
   float colour_index_ = 0;
   std::string answer_;
@@ -162,6 +172,15 @@ class MainSequence {
 
 }  // namespace
 
-int run_chart(Devices& devices) { return MainSequence(devices).run(); }
+std::string TableChoice::shown_name() const {
+  return path.empty() ? std::string(kTableName) : printable(path);
+}
+
+int run_chart(Devices& devices, const TableChoice& table, ChartOutcome* outcome) {
+  MainSequence sequence(devices, table);
+  const int exit_code = sequence.run();
+  if (outcome != nullptr) *outcome = sequence.outcome();
+  return exit_code;
+}
 
 }  // namespace ornavel

@@ -1,8 +1,8 @@
-#include "runctl/console_output.hpp"
+#include "program/console_echo.hpp"
 
 namespace ornavel {
 
-void ConsoleOutput::write(std::string_view text) {
+void ConsoleEcho::write(std::string_view text) {
   console_.write(text);
   if (!display_.is_open() || !screen_.in_chart_mode()) return;
   for (char c : text) {
@@ -18,7 +18,7 @@ void ConsoleOutput::write(std::string_view text) {
       screen_.write_char(code);
     }
   }
-  display_.present(screen_);
+  display_.present(screen_.frame());
 }
 
 }  // namespace ornavel

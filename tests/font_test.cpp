@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/chart_screen.hpp"
+#include "screen/font.hpp"
 
 namespace ornavel {
 namespace {
@@ -51,14 +51,14 @@ int bottom_row(const Glyph& g) {
 
 bool is_line_or_block(int code) { return code >= 176 && code <= 223; }
 
-TEST(Font8x8, PrintableCharactersShowPixelsAndTheSpaceIsBlank) {
+TEST(Font, PrintableCharactersShowPixelsAndTheSpaceIsBlank) {
   EXPECT_TRUE(blank(glyph(' ')));
   for (int code = 33; code <= 126; ++code) {
     EXPECT_FALSE(blank(glyph(code))) << picture_of(code);
   }
 }
 
-TEST(Font8x8, TextGlyphsLeaveTheRightColumnAndTheBottomRowFree) {
+TEST(Font, TextGlyphsLeaveTheRightColumnAndTheBottomRowFree) {
   // Descenders may reach into the bottom row; the line and block characters
   // fill the cell to join their neighbours.
   const std::set<int> descenders = {'g', 'j', 'p', 'q', 'y', 128 /* C cedilla */, 135 /* c cedilla */,
@@ -76,7 +76,7 @@ TEST(Font8x8, TextGlyphsLeaveTheRightColumnAndTheBottomRowFree) {
   }
 }
 
-TEST(Font8x8, LettersAndDigitsStandOnACommonBaseline) {
+TEST(Font, LettersAndDigitsStandOnACommonBaseline) {
   struct Band {
     std::string_view characters;
     int top, bottom;
@@ -96,7 +96,7 @@ TEST(Font8x8, LettersAndDigitsStandOnACommonBaseline) {
   }
 }
 
-TEST(Font8x8, NoTwoCharactersShareAGlyph) {
+TEST(Font, NoTwoCharactersShareAGlyph) {
   std::map<Glyph, int> first_code;
   for (int code = 1; code <= 255; ++code) {
     const Glyph& g = glyph(code);
@@ -117,7 +117,7 @@ std::set<int> crossings(char weight) {
   }
 }
 
-TEST(Font8x8, LineCharactersMeetTheirNeighboursAtTheCellEdges) {
+TEST(Font, LineCharactersMeetTheirNeighboursAtTheCellEdges) {
   struct Arms {
     int code;
     char up, down, left, right;
@@ -162,7 +162,7 @@ TEST(Font8x8, LineCharactersMeetTheirNeighboursAtTheCellEdges) {
   }
 }
 
-TEST(Font8x8, BlocksFillTheirPartOfTheCellAndShadesDarkenInOrder) {
+TEST(Font, BlocksFillTheirPartOfTheCellAndShadesDarkenInOrder) {
   struct Block {
     int code;
     bool (*covers)(int x, int y);

@@ -1,8 +1,8 @@
-#include "runctl/shutdown.hpp"
+#include "program/shutdown.hpp"
 
 namespace ornavel {
 
-int shut_down(Devices& devices, RunControl& control, ConsoleOutput& out, EndKind kind) {
+int shut_down(Devices& devices, RunControl& control, ConsoleEcho& out, EndKind kind) {
   control.end_trapping();
   devices.files.close_all();
 

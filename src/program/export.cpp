@@ -1,0 +1,55 @@
+#include "program/export.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "program/headless.hpp"
+#include "program/printable.hpp"
+#include "screen/chart_screen.hpp"
+
+namespace ornavel {
+namespace {
+
+constexpr int kExitExportFailed = 1;
+
+// The picture as the prompt found it; the screen itself is cleared when the
+// run ends.
+struct Snapshot {
+  std::array<std::uint8_t, FrameView::kWidth * FrameView::kHeight> pixels{};
+  std::array<Rgb6, 256> palette{};
+  std::uint64_t changes = 1;
+  FrameView frame() const { return {pixels.data(), palette.data(), &changes}; }
+};
+
+}  // namespace
+
+int run_export(const RunRequest& request, FileSystem& files, Console& console, PictureFiles& pictures) {
+  // Both are larger than a small stack should hold.
+  auto screen = std::make_unique<ChartScreen>();
+  auto snapshot = std::make_unique<Snapshot>();
+  HeadlessDisplay display;
+  PromptKeyboard keyboard([&] {
+    std::copy(screen->pixels(), screen->pixels() + snapshot->pixels.size(), snapshot->pixels.begin());
+    snapshot->palette = screen->palette();
+  });
+  Devices devices{*screen, display, keyboard, console, files};
+  ChartOutcome outcome;
+  const int exit_code = run_chart(devices, request.table, &outcome);
+
+  const std::string name = "ornavel: " + printable(request.picture) + ": ";
+  if (!outcome.table_read) return kExitExportFailed;  // the reading said why
+  if (exit_code != 0 || !keyboard.reached_prompt()) {
+    console.diagnostic(name + "the chart did not reach the prompt");
+    return kExitExportFailed;
+  }
+  std::string failure;
+  if (!pictures.write_png(request.picture, snapshot->frame(), request.scale, PictureFiles::Existing::kReplace,
+                          failure)) {
+    console.diagnostic(name + failure);
+    return kExitExportFailed;
+  }
+  return 0;
+}
+
+}  // namespace ornavel
