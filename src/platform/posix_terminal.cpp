@@ -1,5 +1,6 @@
 #include "platform/posix_terminal.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -25,7 +26,16 @@ void drain_wake_pipe(int fd) {
   }
 }
 
+// The one saved terminal mode, for restore_for_exit(): written before the
+// flag is raised, so a handler that sees the flag sees the whole mode.
+termios g_exit_mode{};
+std::atomic<bool> g_exit_mode_set{false};
+
 }  // namespace
+
+void restore_for_exit() {
+  if (g_exit_mode_set.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_exit_mode);
+}
 
 bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
 
@@ -78,11 +88,16 @@ KeyByKeyMode::KeyByKeyMode() {
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keys.c_cc[VMIN] = 1;
   keys.c_cc[VTIME] = 0;
+  g_exit_mode = saved_;
+  g_exit_mode_set = true;
   active_ = set_mode(keys) == 0;
+  if (!active_) g_exit_mode_set = false;
 }
 
 KeyByKeyMode::~KeyByKeyMode() {
-  if (active_) set_mode(saved_);
+  if (!active_) return;
+  set_mode(saved_);
+  g_exit_mode_set = false;
 }
 
 }  // namespace ornavel::terminal

@@ -26,6 +26,11 @@ struct ReadResult {
 // ready, so it does not block. Interrupted reads are retried.
 ReadResult read_stdin(std::uint8_t* buffer, std::size_t capacity);
 
+// Gives standard input's terminal back the mode that key-by-key mode found,
+// if key-by-key mode is in force. For a process that must end at once (from
+// a signal or an Xlib error handler): async-signal-safe, one tcsetattr.
+void restore_for_exit();
+
 // While alive, the terminal on standard input delivers each key at once and
 // does not echo it. The mode found is given back when it ends, whichever way
 // the scope is left. Does nothing unless standard input is a terminal of
