@@ -44,26 +44,32 @@ void discard_typed_ahead() {
 }
 
 bool wait_for_stdin(bool watch_stdin, int timeout_ms) {
-  pollfd fds[2];
+  return wait_for_input(watch_stdin, -1, timeout_ms).stdin_ready;
+}
+
+Ready wait_for_input(bool watch_stdin, int other_fd, int timeout_ms) {
+  pollfd fds[3];
   nfds_t count = 0;
   if (watch_stdin) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+  if (other_fd >= 0) fds[count++] = {other_fd, POLLIN, 0};
   const int wake = signals::wake_fd();
   if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
   // Without a wake pipe a signal could go unseen: never sleep without a limit then.
   if (wake < 0 && timeout_ms < 0) timeout_ms = 50;
 
-  const int ready = ::poll(fds, count, timeout_ms);
-  if (ready <= 0) return false;  // timeout, or EINTR: the caller looks at the signal flags
-  bool input = false;
+  Ready ready;
+  if (::poll(fds, count, timeout_ms) <= 0) return ready;  // timeout, or EINTR: the caller looks at the signal flags
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
     if (fds[i].fd == wake) {
       drain_wake_pipe(wake);
+    } else if (fds[i].fd == other_fd) {
+      ready.other_ready = true;
     } else {
-      input = true;  // POLLIN, POLLHUP, POLLERR, POLLNVAL: a read tells which
+      ready.stdin_ready = true;  // POLLIN, POLLHUP, POLLERR, POLLNVAL: a read tells which
     }
   }
-  return input;
+  return ready;
 }
 
 ReadResult read_stdin(std::uint8_t* buffer, std::size_t capacity) {

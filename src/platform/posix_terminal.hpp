@@ -17,6 +17,13 @@ void discard_typed_ahead();
 // input is ready, which includes its end, a hang-up or an error: the next
 // read_stdin() then returns at once.
 bool wait_for_stdin(bool watch_stdin, int timeout_ms);
+// The same, also waking when `other_fd` (if >= 0) can be read; says which of
+// standard input and `other_fd` are ready.
+struct Ready {
+  bool stdin_ready = false;
+  bool other_ready = false;
+};
+Ready wait_for_input(bool watch_stdin, int other_fd, int timeout_ms);
 
 struct ReadResult {
   std::size_t count = 0;  // bytes read

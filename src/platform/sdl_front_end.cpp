@@ -18,6 +18,9 @@ namespace {
 constexpr int kWidth = FrameView::kWidth;
 constexpr int kHeight = FrameView::kHeight;
 constexpr int kPreferredFactor = 3;
+// How often the window is looked at when its video driver gives no descriptor
+// to wait on: typing never lags, and it costs next to nothing.
+constexpr int kNoDescriptorPollMs = 10;
 
 // SDL falls back to these when it finds no screen at all; a window on them is
 // never seen, so they count only when the user chose them on purpose.
@@ -265,8 +268,26 @@ void SdlFrontEnd::drop_input() {
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTEDITING_EXT);
 }
 
-bool SdlFrontEnd::wait(bool watch_stdin, int timeout_ms) {
-  return terminal::wait_for_stdin(watch_stdin, timeout_ms);
+// The window's events are waited for on the X connection itself, together
+// with the signal pipe and standard input, and never in SDL's own wait: on X11
+// that wakes itself with a message sent over a second connection, and one
+// still in flight when the window is destroyed ends the process with a
+// BadWindow error (exit code 1). Nothing wakes the process but an event.
+bool SdlFrontEnd::wait(bool watch_stdin) {
+  // A change the caller must see first, never a reason to sleep.
+  if (connection_lost() || closed_) return false;
+  int window_fd = -1;
+  int timeout_ms = -1;
+  if (is_open()) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return false;
+    window_fd = x11::descriptor();
+    if (window_fd >= 0) {
+      if (!x11::flushed_and_idle()) return false;  // events already read, or the connection broke
+    } else {
+      timeout_ms = kNoDescriptorPollMs;  // a video driver without a descriptor to wait on
+    }
+  }
+  return terminal::wait_for_input(watch_stdin, window_fd, timeout_ms).stdin_ready;
 }
 
 void SdlFrontEnd::toggle_fullscreen() {

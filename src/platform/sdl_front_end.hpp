@@ -47,10 +47,11 @@ class SdlFrontEnd final : public Display {
   // Drops the key presses and text that SDL holds; other events stay.
   void drop_input();
 
-  // Sleeps until the window may have events, a signal arrived or (only with
-  // `watch_stdin`) standard input is ready, or `timeout_ms` passed (negative:
-  // no limit). True when standard input is ready.
-  bool wait(bool watch_stdin, int timeout_ms);
+  // Sleeps until the window has events, a signal arrived or (only with
+  // `watch_stdin`) standard input is ready; returns at once when SDL or Xlib
+  // already holds events. Call it once next_input() said there is no more and
+  // the window was refreshed. True when standard input is ready.
+  bool wait(bool watch_stdin);
 
   // True once the connection to the display (the X server) broke. The window
   // is not touched again; it stays open until close() so that the keyboard

@@ -12,13 +12,6 @@
 namespace ornavel {
 namespace {
 
-// Between two looks at the signal flags and the window; short enough that a
-// Ctrl-C or a redraw is never noticeably late, long enough to cost nothing.
-constexpr int kWaitMs = 50;
-// Between two looks at the window's own queue while waiting for a window key:
-// short enough that typing never lags, still nothing for the processor.
-constexpr int kWindowPollMs = 10;
-
 // The window's display went away: nothing to wait in any more. An error of
 // the environment, never trapped: the program ends with its fatal report.
 void check_display(const SdlFrontEnd& window) {
@@ -89,7 +82,7 @@ KeyEvent DesktopKeyboard::wait_stdin_key() {
       if (window_.closed()) continue;
       window_.refresh();
     }
-    if (window_.wait(true, window ? kWaitMs : -1)) stdin_.read_available(queue_);
+    if (window_.wait(true)) stdin_.read_available(queue_);
   }
 }
 
@@ -109,7 +102,7 @@ void DesktopKeyboard::wait_any_key() {
       if (window_.closed()) return;
       window_.refresh();
     }
-    if (window_.wait(key_by_key.active(), window ? kWaitMs : -1) && key_by_key.active()) {
+    if (window_.wait(key_by_key.active()) && key_by_key.active()) {
       std::uint8_t bytes[64];  // an escape sequence is one key: take it whole
       const terminal::ReadResult result = terminal::read_stdin(bytes, sizeof bytes);
       if (result.count > 0 || result.end) return;
@@ -127,10 +120,7 @@ KeyEvent WindowKeyboard::wait_key() {
     if (!queue_.empty() || window_.closed()) continue;
     if (signals::take_interrupt()) return KeyEvent::of(KeyKind::kCtrlC);
     window_.refresh();
-    // Not SDL_WaitEventTimeout: on X11 it wakes itself with an event sent over a
-    // second connection, and one still in flight when the window is destroyed
-    // ends the process with a BadWindow error (exit code 1).
-    window_.wait(false, kWindowPollMs);
+    window_.wait(false);
   }
 }
 

@@ -20,6 +20,14 @@ namespace {
 std::atomic<bool> g_lost{false};
 std::atomic<::Display*> g_watched{nullptr};
 
+// The Xlib calls a wait needs, looked up when a connection is watched.
+struct WaitCalls {
+  decltype(&XFlush) flush = nullptr;
+  decltype(&XEventsQueued) events_queued = nullptr;
+  decltype(&XConnectionNumber) connection_number = nullptr;
+};
+WaitCalls g_calls;
+
 void say_lost() {
   static constexpr char kLine[] = "ornavel: lost the connection to the display\n";
   [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
@@ -63,17 +71,38 @@ void watch(void* display) {
     set(connection, on_io_error_exit, nullptr);
     g_watched = connection;
   }
+  g_calls.flush = xlib_function<decltype(&XFlush)>("XFlush");
+  g_calls.events_queued = xlib_function<decltype(&XEventsQueued)>("XEventsQueued");
+  g_calls.connection_number = xlib_function<decltype(&XConnectionNumber)>("XConnectionNumber");
 }
 
 void unwatch() { g_watched = nullptr; }
 
 bool lost() { return g_lost.load(); }
 
+bool flushed_and_idle() {
+  ::Display* display = g_watched.load();
+  if (display == nullptr || g_lost || g_calls.flush == nullptr || g_calls.events_queued == nullptr) {
+    return false;
+  }
+  g_calls.flush(display);
+  if (g_lost) return false;
+  return g_calls.events_queued(display, QueuedAlready) == 0 && !g_lost;
+}
+
+int descriptor() {
+  ::Display* display = g_watched.load();
+  if (display == nullptr || g_calls.connection_number == nullptr) return -1;
+  return g_calls.connection_number(display);
+}
+
 #else
 void catch_breaks() {}
 void watch(void*) {}
 void unwatch() {}
 bool lost() { return false; }
+bool flushed_and_idle() { return false; }
+int descriptor() { return -1; }
 #endif
 
 }  // namespace ornavel::x11
