@@ -9,7 +9,7 @@
 #include "platform/posix_console.hpp"
 #include "platform/posix_files.hpp"
 #include "platform/posix_signals.hpp"
-#include "platform/sdl_display.hpp"
+#include "platform/sdl_front_end.hpp"
 #include "platform/sdl_keyboard.hpp"
 #include "screen/chart_screen.hpp"
 
@@ -23,10 +23,10 @@ int show_in_window(const ornavel::RunRequest& request) {
     PosixConsole console;
     try {
       ChartScreen screen;
-      SdlDisplay display;
-      std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(display);
+      SdlFrontEnd window;
+      std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(window);
       PosixFileSystem files;
-      Devices devices{screen, display, *keyboard, console, files};
+      Devices devices{screen, window, *keyboard, console, files};
       exit_code = run_chart(devices, request.table);
     } catch (const std::exception& e) {
       console.diagnostic(std::string("ornavel: ") + e.what());

@@ -1,5 +1,6 @@
 #include "platform/posix_terminal.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -25,7 +26,16 @@ void drain_wake_pipe(int fd) {
   }
 }
 
+// The one saved terminal mode, for restore_for_exit(): written before the
+// flag is raised, so a handler that sees the flag sees the whole mode.
+termios g_exit_mode{};
+std::atomic<bool> g_exit_mode_set{false};
+
 }  // namespace
+
+void restore_for_exit() {
+  if (g_exit_mode_set.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_exit_mode);
+}
 
 bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
 
@@ -34,26 +44,32 @@ void discard_typed_ahead() {
 }
 
 bool wait_for_stdin(bool watch_stdin, int timeout_ms) {
-  pollfd fds[2];
+  return wait_for_input(watch_stdin, -1, timeout_ms).stdin_ready;
+}
+
+Ready wait_for_input(bool watch_stdin, int other_fd, int timeout_ms) {
+  pollfd fds[3];
   nfds_t count = 0;
   if (watch_stdin) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+  if (other_fd >= 0) fds[count++] = {other_fd, POLLIN, 0};
   const int wake = signals::wake_fd();
   if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
   // Without a wake pipe a signal could go unseen: never sleep without a limit then.
   if (wake < 0 && timeout_ms < 0) timeout_ms = 50;
 
-  const int ready = ::poll(fds, count, timeout_ms);
-  if (ready <= 0) return false;  // timeout, or EINTR: the caller looks at the signal flags
-  bool input = false;
+  Ready ready;
+  if (::poll(fds, count, timeout_ms) <= 0) return ready;  // timeout, or EINTR: the caller looks at the signal flags
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
     if (fds[i].fd == wake) {
       drain_wake_pipe(wake);
+    } else if (fds[i].fd == other_fd) {
+      ready.other_ready = true;
     } else {
-      input = true;  // POLLIN, POLLHUP, POLLERR, POLLNVAL: a read tells which
+      ready.stdin_ready = true;  // POLLIN, POLLHUP, POLLERR, POLLNVAL: a read tells which
     }
   }
-  return input;
+  return ready;
 }
 
 ReadResult read_stdin(std::uint8_t* buffer, std::size_t capacity) {
@@ -78,11 +94,16 @@ KeyByKeyMode::KeyByKeyMode() {
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keys.c_cc[VMIN] = 1;
   keys.c_cc[VTIME] = 0;
+  g_exit_mode = saved_;
+  g_exit_mode_set = true;
   active_ = set_mode(keys) == 0;
+  if (!active_) g_exit_mode_set = false;
 }
 
 KeyByKeyMode::~KeyByKeyMode() {
-  if (active_) set_mode(saved_);
+  if (!active_) return;
+  set_mode(saved_);
+  g_exit_mode_set = false;
 }
 
 }  // namespace ornavel::terminal

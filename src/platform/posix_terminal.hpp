@@ -17,6 +17,13 @@ void discard_typed_ahead();
 // input is ready, which includes its end, a hang-up or an error: the next
 // read_stdin() then returns at once.
 bool wait_for_stdin(bool watch_stdin, int timeout_ms);
+// The same, also waking when `other_fd` (if >= 0) can be read; says which of
+// standard input and `other_fd` are ready.
+struct Ready {
+  bool stdin_ready = false;
+  bool other_ready = false;
+};
+Ready wait_for_input(bool watch_stdin, int other_fd, int timeout_ms);
 
 struct ReadResult {
   std::size_t count = 0;  // bytes read
@@ -25,6 +32,11 @@ struct ReadResult {
 // One read of what standard input holds; call it after wait_for_stdin() said
 // ready, so it does not block. Interrupted reads are retried.
 ReadResult read_stdin(std::uint8_t* buffer, std::size_t capacity);
+
+// Gives standard input's terminal back the mode that key-by-key mode found,
+// if key-by-key mode is in force. For a process that must end at once (from
+// a signal or an Xlib error handler): async-signal-safe, one tcsetattr.
+void restore_for_exit();
 
 // While alive, the terminal on standard input delivers each key at once and
 // does not echo it. The mode found is given back when it ends, whichever way
