@@ -1,6 +1,7 @@
 // --export in memory: the picture handed to the file writer is the one the
 // window would show at the prompt, and every failure is one line and status 1.
 #include "program/export.hpp"
+#include "program/installed_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,8 @@ TEST(Export, FailuresWriteNothingAndSayWhyInOneLine) {
   };
   const Case cases[] = {
       {"no table", "tables/t.csv", "", "", "ornavel: tables/t.csv: File not found"},
-      {"no elements.csv", "", "", "", "ornavel: elements.csv: File not found"},
+      {"no elements.csv", "", "", "",
+       "ornavel: no elements.csv in /home/ana; the shipped chart: ornavel " + std::string(kShippedTable)},
       {"a table cut short", "tables/t.csv", kTable + "X,1", "", "ornavel: tables/t.csv: record 4, field 3: Input past end of file"},
       {"the writer fails", "tables/t.csv", kTable, "cannot write: No space left on device",
        "ornavel: out\\x0A.png: cannot write: No space left on device"},

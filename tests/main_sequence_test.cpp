@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "program/installed_table.hpp"
 #include "program/main_sequence.hpp"
 #include "support/null_display.hpp"
 #include "support/memory_files.hpp"
@@ -120,9 +121,9 @@ TEST(MainSequence, BrokenTablesDrawNothingAndSayWhyOnStandardError) {
   const struct {
     const char* name;
     std::string table;  // empty: no file at all
-    const char* diagnostic;
+    std::string diagnostic;
   } cases[] = {
-      {"missing", "", "ornavel: elements.csv: File not found"},
+      {"missing", "", "ornavel: no elements.csv in /home/ana; the shipped chart: ornavel " + std::string(kShippedTable)},
       {"cut short", good + "X,100,51,1,1", "ornavel: elements.csv: record 2, field 6: Input past end of file"},
       {"blank line after the last record", good + "\r\n",
        "ornavel: elements.csv: record 2, field 2: Input past end of file"},
@@ -140,6 +141,36 @@ TEST(MainSequence, BrokenTablesDrawNothingAndSayWhyOnStandardError) {
     ASSERT_EQ(run.console.errors.size(), 1u) << c.name;
     EXPECT_EQ(run.console.errors[0], c.diagnostic) << c.name;
   }
+}
+
+// Without a table where the program looks, the line says where it looked and
+// how to draw the table that comes with the program.
+TEST(MainSequence, NoTableInTheCurrentDirectoryNamesItAndTheShippedTable) {
+  const std::string shipped = "; the shipped chart: ornavel " + std::string(kShippedTable);
+  const struct {
+    const char* name;
+    std::string directory;
+    std::string diagnostic;
+  } cases[] = {
+      {"a home directory", "/home/ana", "ornavel: no elements.csv in /home/ana" + shipped},
+      {"the root", "/", "ornavel: no elements.csv in /" + shipped},
+      {"spaces and a control byte", "/tmp/my tables\t", "ornavel: no elements.csv in /tmp/my tables\\x09" + shipped},
+      {"a directory that cannot be told", "", "ornavel: no elements.csv in the current directory" + shipped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.files.in_directory(c.directory);
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_TRUE(run.reached_prompt);
+    EXPECT_EQ(run.plotted(), 0);
+    EXPECT_EQ(run.console.out, "");
+    ASSERT_EQ(run.console.errors.size(), 1u);
+    EXPECT_EQ(run.console.errors[0], c.diagnostic);
+  }
+  // The shipped table is named by its full path, the installed table's file.
+  EXPECT_EQ(kShippedTable.front(), '/');
+  EXPECT_TRUE(kShippedTable.ends_with("/ornavel/elements.csv")) << kShippedTable;
 }
 
 TEST(MainSequence, FailingOpenOrReadGoesToThePromptWithNothingPlotted) {

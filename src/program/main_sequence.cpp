@@ -8,6 +8,7 @@
 #include "chart/colour_rule.hpp"
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
+#include "program/installed_table.hpp"
 #include "program/printable.hpp"
 #include "program/shutdown.hpp"
 #include "runctl/fatal_report.hpp"
@@ -141,8 +142,12 @@ class MainSequence {
   }
 
   void report_reading_failure() {
-    std::string line = "ornavel: " + table_name_ + ": ";
     const StepId at = control_.last_trapped_at();
+    if (at.step == 8 && table_.path.empty() && control_.last_trapped() == err::kFileNotFound) {
+      d_.console.diagnostic(no_table_here());
+      return;
+    }
+    std::string line = "ornavel: " + table_name_ + ": ";
     if (at.step == 10) {
       line += "header, field " + std::to_string(reader_->field_number()) + ": ";
     } else if (at.step == 11) {
@@ -151,6 +156,14 @@ class MainSequence {
     }
     line += error_message(control_.last_trapped());
     d_.console.diagnostic(line);
+  }
+
+  // Where the program looked, and how to see the table that comes with it.
+  std::string no_table_here() const {
+    const std::string directory = d_.files.current_directory();
+    return "ornavel: no " + std::string(kTableName) + " in " +
+           (directory.empty() ? std::string("the current directory") : printable(directory)) +
+           "; the shipped chart: ornavel " + std::string(kShippedTable);
   }
 
   Devices& d_;

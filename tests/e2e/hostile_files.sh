@@ -62,18 +62,24 @@ expect() {
   echo "hostile_files: $name ($((SECONDS - start)) s)"
 }
 
+# No elements.csv where the program looks: the line names the directory and
+# the command --help gives for the table that comes with the program.
+shipped=$("$ornavel" --help | sed -n 's/^The shipped chart: //p')
+[ -n "$shipped" ] || fail "--help names no shipped chart"
+no_table() { echo "ornavel: no elements.csv in $(cd "$dir" && pwd -P); the shipped chart: $shipped"; }
+
 # --- Nothing readable under the name --------------------------------------------
 case_dir
-expect "no table" "ornavel: elements.csv: File not found"
+expect "no table" "$(no_table)"
 
 case_dir; mkdir "$dir/elements.csv"
 expect "a directory" "ornavel: elements.csv: Path/File access error"
 
 case_dir; ln -s "$dir/nowhere" "$dir/elements.csv"
-expect "a dangling link" "ornavel: elements.csv: File not found"
+expect "a dangling link" "$(no_table)"
 
 case_dir; ln -s elements.csv "$dir/loop"; ln -s loop "$dir/elements.csv"
-expect "a loop of links" "ornavel: elements.csv: File not found"
+expect "a loop of links" "$(no_table)"
 
 case_dir; ln -s /dev/null "$dir/elements.csv"
 expect "a link to an empty device" "ornavel: elements.csv: header, field 1: Input past end of file"
@@ -128,7 +134,7 @@ case_dir; cut_at 3 >"$dir/ELEMENTS.CSV"; cut_at 4 >"$dir/Elements.Csv"; { printf
 expect "the exact name among others" ""
 
 case_dir; cut_at 3 >"$dir/elements.csv.txt"; cut_at 4 >"$dir/elements"
-expect "only names that merely look alike" "ornavel: elements.csv: File not found"
+expect "only names that merely look alike" "$(no_table)"
 
 # --- Rubbish -----------------------------------------------------------------------
 for kind in random nul ctrl-z; do
