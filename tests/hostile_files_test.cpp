@@ -120,7 +120,7 @@ void expect_failed_reading(const Outcome& run, std::string_view message) {
                                  "; the shipped chart: ornavel " + std::string(kShippedTable));
     return;
   }
-  EXPECT_EQ(run.errors[0].rfind("ornavel: elements.csv: ", 0), 0u) << run.errors[0];
+  EXPECT_EQ(run.errors[0].rfind("ornavel: elements.csv:", 0), 0u) << run.errors[0];
   EXPECT_TRUE(run.errors[0].ends_with(message)) << run.errors[0] << " does not end with " << message;
 }
 
@@ -477,8 +477,8 @@ TEST(HugeTables, MillionsOfRecordsAreReadAndTheFirst5000Drawn) {
   EXPECT_TRUE(run.picture == expected.picture);
   EXPECT_EQ(run.out, "");
   ASSERT_EQ(run.errors.size(), 1u);
-  EXPECT_EQ(run.errors[0], "ornavel: elements.csv: " + std::to_string(kRecords) +
-                              " records; only the first 5000 are drawn");
+  EXPECT_EQ(run.errors[0], "ornavel: elements.csv:5002: " + std::to_string(kRecords) +
+                              " records; only the first 5000 are drawn, not those from this line on");
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "chart/byte_source.hpp"
 
 #include <algorithm>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ornavel {
 namespace {
@@ -8,7 +13,39 @@ namespace {
 // Room after the buffered bytes: the 0x1A mark and what may be read after it.
 constexpr std::size_t kTail = kReadableAfterEnd;
 
+bool is_line_end(std::uint8_t b) { return b == '\r' || b == '\n'; }
+
 }  // namespace
+
+std::uint64_t count_line_ends(const std::uint8_t* begin, const std::uint8_t* end, bool cr_before) {
+  std::uint64_t count = 0;
+  const std::uint8_t* p = begin;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: every CR, and every LF whose byte before is no CR
+  // (the CR flags moved up by one byte, the last one carried into the next block).
+  unsigned carry = cr_before ? 1u : 0u;
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+    const unsigned after_cr = ((crs << 1) | carry) & 0xFFFFu;
+    count += static_cast<unsigned>(__builtin_popcount(crs)) + static_cast<unsigned>(__builtin_popcount(lfs & ~after_cr));
+    carry = crs >> 15;
+  }
+  cr_before = carry != 0;
+#endif
+  for (; p < end; ++p) {
+    if (*p == '\r') {
+      ++count;
+    } else if (*p == '\n' && !cr_before) {
+      ++count;
+    }
+    cr_before = *p == '\r';
+  }
+  return count;
+}
 
 ByteSource::ByteSource(InputFile& file, std::size_t buffer_size)
     : file_(file),
@@ -42,6 +79,7 @@ int ByteSource::get_at_stop() {
 bool ByteSource::refill() {
   // Once the end has been met it stays met, even if the file grows later.
   if (ended_) return false;
+  count_lines_of_buffer();
   // Empty first, so that a read that raises an error leaves a valid state.
   std::uint8_t* start = buffer_.get();
   pos_ = end_ = start;
@@ -58,6 +96,48 @@ bool ByteSource::refill() {
 void ByteSource::meet_end() {
   ended_ = true;
   end_ = pos_;
+}
+
+}  // namespace ornavel
+
+namespace ornavel {
+
+void ByteSource::count_lines_of_buffer() {
+  const std::uint8_t* start = buffer_.get();
+  // The marks in the buffer, in the order of their places.
+  std::array<std::size_t, kMarks> order{};
+  std::size_t n = 0;
+  for (std::size_t slot = 0; slot < kMarks; ++slot) {
+    if (marks_[slot].at != nullptr) order[n++] = slot;
+  }
+  for (std::size_t i = 1; i < n; ++i) {  // a handful: insertion sort
+    for (std::size_t j = i; j > 0 && marks_[order[j]].at < marks_[order[j - 1]].at; --j) {
+      std::swap(order[j], order[j - 1]);
+    }
+  }
+  const std::uint8_t* from = start;
+  for (std::size_t i = 0; i < n; ++i) {
+    Mark& mark = marks_[order[i]];
+    line_ends_before_ += count_line_ends(from, mark.at, cr_before_);
+    if (mark.at > from) cr_before_ = mark.at[-1] == '\r';
+    from = mark.at;
+    mark = {nullptr, 1 + line_ends_before_};
+  }
+  line_ends_before_ += count_line_ends(from, end_, cr_before_);
+  if (end_ > from) cr_before_ = end_[-1] == '\r';
+  if (end_ > start) {
+    last_byte_before_ = end_[-1];
+    bytes_before_ = true;
+  }
+}
+
+std::uint64_t ByteSource::last_line() const {
+  const std::uint8_t* start = buffer_.get();
+  const std::uint64_t ends = line_ends_before_ + count_line_ends(start, pos_, cr_before_);
+  const bool any = pos_ > start || bytes_before_;
+  const std::uint8_t last = pos_ > start ? pos_[-1] : last_byte_before_;
+  // A table that ends with a line end ends in the line that it closes.
+  return 1 + ends - (any && is_line_end(last) ? 1 : 0);
 }
 
 }  // namespace ornavel

@@ -157,8 +157,14 @@ bool FieldReader::ends_unquoted_field(bool numeric, OnLineFeed on_line_feed) {
     case '\r':
       end_line_after_cr();
       return true;
-    case '\n':
-      return !pass_line_feeds(bytes_, on_line_feed);
+    case '\n': {
+      const bool first = !lone_line_feed_;
+      if (first) bytes_.mark_last(kLoneLineFeed);
+      const bool more = pass_line_feeds(bytes_, on_line_feed);
+      // At the table's end a lone line feed made nothing slide.
+      if (first && more) lone_line_feed_ = true;
+      return !more;
+    }
     case 0:
       return false;
     case ' ':

@@ -50,6 +50,16 @@ class TextValue {
 // Reads fields one at a time from the data table's bytes.
 class FieldReader {
  public:
+  // Places in the table whose lines messages name. kField is where the field
+  // being read or last read began (or, when the table ended before it, the
+  // last line) and kLoneLineFeed the first line feed outside quotes that did
+  // not follow a CR and had more of the table after it; the others are the table reader's to set.
+  enum Place : std::size_t {
+    kField, kLoneLineFeed, kDurationField, kRecord, kPreviousRecord,
+    kRecordInsideLine, kRecordBeforeIt, kFirstRecordNotStored,
+  };
+  static_assert(kFirstRecordNotStored < ByteSource::kMarks);
+
   explicit FieldReader(InputFile& file, std::size_t buffer_size = ByteSource::kDefaultBufferSize)
       : bytes_(file, buffer_size) {}
 
@@ -67,6 +77,17 @@ class FieldReader {
   // A numeric field into an integer field and into a float field.
   std::int16_t read_integer() { return integer_field_value(read_number_text()); }
   float read_float() { return float_field_value(read_number_text()); }
+
+  // True when the last field read ended at a line end (CR, or CR LF).
+  bool ended_at_line_end() const { return line_end_; }
+  // Whether a line feed stood alone outside quotes with more of the table
+  // after it, in what was read so far: it ends no field, so with LF line ends
+  // the fields slide out of their lines.
+  bool saw_lone_line_feed() const { return lone_line_feed_; }
+  // The line of a place (see Place), as an editor counts lines.
+  std::uint64_t line_of(Place place) const { return bytes_.line_of(place); }
+  // Place `to` is where `from` is.
+  void remember(Place from, Place to) { bytes_.copy_mark(from, to); }
 
  private:
   // A numeric field's text, or at least its first kNumericFieldWindow bytes
@@ -89,10 +110,15 @@ class FieldReader {
   // skipping and is then dropped with the field's bytes). The table ending
   // here is "Input past end of file".
   int first_byte() {
+    line_end_ = false;
     int b;
     do b = bytes_.get();
     while (b == ' ');
-    if (b == ByteSource::kEnd) [[unlikely]] raise_input_past_end();
+    if (b == ByteSource::kEnd) [[unlikely]] {
+      bytes_.mark_end(kField);
+      raise_input_past_end();
+    }
+    bytes_.mark_last(kField);
     return b;
   }
   [[noreturn]] static void raise_input_past_end();
@@ -100,6 +126,7 @@ class FieldReader {
   // A carriage return ended the field; a line feed right after it is part of
   // that line end.
   void end_line_after_cr() {
+    line_end_ = true;
     const int b = bytes_.get();
     if (b != '\n' && b != ByteSource::kEnd) bytes_.unget();
   }
@@ -122,6 +149,8 @@ class FieldReader {
   ByteSource bytes_;
   std::array<std::uint8_t, kNumericFieldWindow> number_text_{};
   std::size_t number_size_ = 0;
+  bool line_end_ = false;
+  bool lone_line_feed_ = false;
 };
 
 }  // namespace ornavel

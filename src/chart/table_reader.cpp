@@ -30,8 +30,19 @@ void TableReader::read_record(RecordStore& store, std::int64_t k) {
   const auto slot = static_cast<std::size_t>(kept ? k : 0);
   FieldReader& fields = impl_->fields;
 
+  in_duration_rule_ = false;
+  // A record begins a line when the one before it ended at a line end.
+  const bool begins_line = fields.ended_at_line_end();
   field_ = 1;
   fields.skip_text();
+  fields.remember(FieldReader::kRecord, FieldReader::kPreviousRecord);
+  fields.remember(FieldReader::kField, FieldReader::kRecord);
+  if (!begins_line && record_inside_line_ == 0) {
+    record_inside_line_ = k;
+    fields.remember(FieldReader::kRecord, FieldReader::kRecordInsideLine);
+    fields.remember(FieldReader::kPreviousRecord, FieldReader::kRecordBeforeIt);
+  }
+  if (k == RecordStore::kCapacity + 1) fields.remember(FieldReader::kRecord, FieldReader::kFirstRecordNotStored);
   field_ = 2;
   const std::int16_t row = fields.read_integer();
   if (kept) store.row[slot] = row;
@@ -42,6 +53,7 @@ void TableReader::read_record(RecordStore& store, std::int64_t k) {
   field_ = 6;
   TextValue& duration_text = impl_->duration_text;
   fields.read_text(duration_text);
+  fields.remember(FieldReader::kField, FieldReader::kDurationField);
   field_ = 7;
   if (kept) {
     TextValue& unit_text = impl_->unit_text;
@@ -54,8 +66,32 @@ void TableReader::read_record(RecordStore& store, std::int64_t k) {
 
   // The duration rule, once all ten fields are in; its errors belong to field 6.
   field_ = 6;
+  in_duration_rule_ = true;
   const float duration = duration_value(duration_text.is_dash(), duration_text.window());
   if (kept) store.duration[slot] = duration;
+}
+
+}  // namespace ornavel
+
+namespace ornavel {
+
+std::uint64_t TableReader::field_line() const {
+  return impl_->fields.line_of(in_duration_rule_ ? FieldReader::kDurationField : FieldReader::kField);
+}
+
+std::uint64_t TableReader::first_record_not_stored_line() const {
+  return impl_->fields.line_of(FieldReader::kFirstRecordNotStored);
+}
+
+std::optional<TableReader::RecordInsideLine> TableReader::first_record_inside_a_line() const {
+  if (record_inside_line_ == 0) return std::nullopt;
+  return RecordInsideLine{record_inside_line_, impl_->fields.line_of(FieldReader::kRecordInsideLine),
+                          impl_->fields.line_of(FieldReader::kRecordBeforeIt)};
+}
+
+std::optional<std::uint64_t> TableReader::first_lone_line_feed() const {
+  if (!impl_->fields.saw_lone_line_feed()) return std::nullopt;
+  return impl_->fields.line_of(FieldReader::kLoneLineFeed);
 }
 
 }  // namespace ornavel
