@@ -20,29 +20,35 @@ bool is_line_end(std::uint8_t b) { return b == '\r' || b == '\n'; }
 std::uint64_t count_line_ends(const std::uint8_t* begin, const std::uint8_t* end, bool cr_before) {
   std::uint64_t count = 0;
   const std::uint8_t* p = begin;
+  // The first byte by itself: the one before it is known only as `cr_before`.
+  if (p < end) {
+    if (*p == '\r' || (*p == '\n' && !cr_before)) ++count;
+    ++p;
+  }
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: every CR, and every LF whose byte before is no CR
-  // (the CR flags moved up by one byte, the last one carried into the next block).
-  unsigned carry = cr_before ? 1u : 0u;
+  // Sixteen bytes at a time, each compared with CR and, for a LF, the byte
+  // before it too (read one byte back). A byte is a CR or a LF, never both, so
+  // each lane of the counts grows by at most one a step: 255 steps fit in a
+  // byte before the lanes are summed.
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  for (; end - p >= 16; p += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
-    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
-    const unsigned after_cr = ((crs << 1) | carry) & 0xFFFFu;
-    count += static_cast<unsigned>(__builtin_popcount(crs)) + static_cast<unsigned>(__builtin_popcount(lfs & ~after_cr));
-    carry = crs >> 15;
+  while (end - p >= 16) {
+    const std::ptrdiff_t steps = std::min<std::ptrdiff_t>((end - p) / 16, 255);
+    __m128i lanes = _mm_setzero_si128();
+    for (std::ptrdiff_t i = 0; i < steps; ++i, p += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+      const __m128i crs = _mm_cmpeq_epi8(block, cr);
+      const __m128i lone_lfs = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(block, lf));
+      lanes = _mm_sub_epi8(lanes, _mm_or_si128(crs, lone_lfs));  // a match is -1
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   }
-  cr_before = carry != 0;
 #endif
   for (; p < end; ++p) {
-    if (*p == '\r') {
-      ++count;
-    } else if (*p == '\n' && !cr_before) {
-      ++count;
-    }
-    cr_before = *p == '\r';
+    if (*p == '\r' || (*p == '\n' && p[-1] != '\r')) ++count;
   }
   return count;
 }

@@ -78,8 +78,9 @@ class FieldReader {
   std::int16_t read_integer() { return integer_field_value(read_number_text()); }
   float read_float() { return float_field_value(read_number_text()); }
 
-  // True when the last field read ended at a line end (CR, or CR LF).
-  bool ended_at_line_end() const { return line_end_; }
+  // How many fields so far ended at a line end (CR, or CR LF): when reading
+  // a field raises it, that field ended at one.
+  std::uint64_t line_ends() const { return line_ends_; }
   // Whether a line feed stood alone outside quotes with more of the table
   // after it, in what was read so far: it ends no field, so with LF line ends
   // the fields slide out of their lines.
@@ -110,7 +111,6 @@ class FieldReader {
   // skipping and is then dropped with the field's bytes). The table ending
   // here is "Input past end of file".
   int first_byte() {
-    line_end_ = false;
     int b;
     do b = bytes_.get();
     while (b == ' ');
@@ -126,7 +126,7 @@ class FieldReader {
   // A carriage return ended the field; a line feed right after it is part of
   // that line end.
   void end_line_after_cr() {
-    line_end_ = true;
+    ++line_ends_;
     const int b = bytes_.get();
     if (b != '\n' && b != ByteSource::kEnd) bytes_.unget();
   }
@@ -149,7 +149,7 @@ class FieldReader {
   ByteSource bytes_;
   std::array<std::uint8_t, kNumericFieldWindow> number_text_{};
   std::size_t number_size_ = 0;
-  bool line_end_ = false;
+  std::uint64_t line_ends_ = 0;
   bool lone_line_feed_ = false;
 };
 

@@ -18,8 +18,11 @@ TableReader::TableReader(InputFile& file) : impl_(std::make_unique<Impl>(file)) 
 TableReader::~TableReader() = default;
 
 void TableReader::read_header() {
-  for (field_ = 1; field_ <= 10; ++field_) impl_->fields.skip_text();
-  field_ = 10;
+  FieldReader& fields = impl_->fields;
+  for (field_ = 1; field_ <= 9; ++field_) fields.skip_text();
+  const std::uint64_t line_ends = fields.line_ends();
+  fields.skip_text();
+  after_line_end_ = fields.line_ends() != line_ends;
 }
 
 bool TableReader::at_end() { return impl_->fields.at_end(); }
@@ -32,7 +35,7 @@ void TableReader::read_record(RecordStore& store, std::int64_t k) {
 
   in_duration_rule_ = false;
   // A record begins a line when the one before it ended at a line end.
-  const bool begins_line = fields.ended_at_line_end();
+  const bool begins_line = after_line_end_;
   field_ = 1;
   fields.skip_text();
   fields.remember(FieldReader::kRecord, FieldReader::kPreviousRecord);
@@ -62,7 +65,10 @@ void TableReader::read_record(RecordStore& store, std::int64_t k) {
   } else {
     fields.skip_text();
   }
-  for (field_ = 8; field_ <= 10; ++field_) fields.skip_text();
+  for (field_ = 8; field_ <= 9; ++field_) fields.skip_text();
+  const std::uint64_t line_ends = fields.line_ends();
+  fields.skip_text();
+  after_line_end_ = fields.line_ends() != line_ends;
 
   // The duration rule, once all ten fields are in; its errors belong to field 6.
   field_ = 6;

@@ -64,6 +64,7 @@ class TableReader {
   int field_ = 0;
   bool in_duration_rule_ = false;
   std::int64_t record_inside_line_ = 0;  // 0: none so far
+  bool after_line_end_ = false;  // the last tenth field (or the header's) ended at a line end
 };
 
 }  // namespace ornavel
