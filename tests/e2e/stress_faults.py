@@ -6,12 +6,13 @@ case has a terminal):
   dev_zero             elements.csv is /dev/zero: SIGTERM while it is read
   fifo_without_writer  elements.csv is a FIFO nobody writes to: SIGTERM
   silent_fifo          a FIFO whose writer holds it open and writes nothing: SIGTERM
+  close_while_reading  one of the three tables above: the window's close button
   sigusr1_key_pause    SIGUSR1 during the key pause (after a break) on a terminal
   closed_stdin         started with standard input closed, with and without a table
   stack_64k            started with a stack limit of 64 KiB
 
 Every run must end within 2 s of the signal (of the start, for the last two)
-in the given way: exit code 0 after SIGTERM with nothing written; killed by
+in the given way: exit code 0 after SIGTERM or the close with nothing written; killed by
 SIGUSR1 with the terminal's mode as it was found; 0 (or 255 and the fatal
 report for the end of input when there is no table) for a closed standard
 input; 0 with the small chart under the small stack. No run may leave a
@@ -23,6 +24,7 @@ ORNAVEL_STRESS_CASES (comma-separated names, default all).
 Needs a display (run under xvfb-run). Usage: stress_faults.py <ornavel> <repo-root>
 """
 import collections
+import ctypes
 import fcntl
 import os
 import random
@@ -201,19 +203,97 @@ class Run:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def press_close_button(window):
+    """What a window manager does for the close button: WM_DELETE_WINDOW."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                             ctypes.POINTER(XEvent)]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise Failed("cannot open the display to press the close button")
+    event = XEvent()
+    event.client.type = 33  # ClientMessage
+    event.client.window = window
+    event.client.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.client.format = 32
+    event.client.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x.XFlush(display)
+    x.XCloseDisplay(display)
+
+
+def window_of(pid):
+    found = subprocess.run(["xdotool", "search", "--all", "--pid", str(pid), "--name", "^Ornavel$"],
+                           capture_output=True)
+    ids = found.stdout.split()
+    return int(ids[0]) if ids else None
+
+
+def make_endless_table(run, kind):
+    """elements.csv of the given kind; returns what the program's descriptor for
+    it reads as, and the descriptor of a silent writer (or None)."""
+    if kind == "dev_zero":
+        os.symlink("/dev/zero", run.table)
+        return "/dev/zero", None
+    os.mkfifo(run.table)
+    if kind == "silent_fifo":  # a writer that never writes
+        return run.table, os.open(run.table, os.O_RDWR | os.O_NONBLOCK)
+    return run.table, None
+
+
+def close_while_reading(program, work, fixture, rng):
+    kind = rng.choice(["dev_zero", "fifo_without_writer", "silent_fifo"])
+    run = Run(program, work)
+    writer = None
+    try:
+        target, writer = make_endless_table(run, kind)
+        run.terminal = Terminal()
+        run.start(run.terminal.slave, preexec=take_terminal)
+        if not wait_until(lambda: table_open(run.proc.pid, target), SETTLE, run.proc):
+            raise Failed(f"{kind}: the table was never seen open; {describe(run.proc.poll())}")
+        window = None
+        if not wait_until(lambda: window_of(run.proc.pid) is not None, SETTLE, run.proc):
+            raise Failed(f"{kind}: no window; {describe(run.proc.poll())}")
+        window = window_of(run.proc.pid)
+        time.sleep(rng.uniform(0, 0.3))
+        sent = time.monotonic()
+        press_close_button(window)
+        code = wait_exit(run.proc, LIMIT)
+        took = time.monotonic() - sent
+        if code != 0:
+            raise Failed(f"{kind}: {describe(code)} {LIMIT} s after the close button, expected exit code 0")
+        out, err = run.finish()
+        if out or err:
+            raise Failed(f"{kind}: wrote {out[:100]!r} / {err[:200]!r}")
+        return took
+    finally:
+        if writer is not None:
+            os.close(writer)
+        run.cleanup()
+
+
 def sigterm_while_reading(kind):
     def case(program, work, fixture, rng):
         run = Run(program, work)
         writer = None
         try:
-            if kind == "dev_zero":
-                os.symlink("/dev/zero", run.table)
-                target = "/dev/zero"
-            else:
-                os.mkfifo(run.table)
-                target = run.table
-                if kind == "silent_fifo":  # a writer that never writes
-                    writer = os.open(run.table, os.O_RDWR | os.O_NONBLOCK)
+            target, writer = make_endless_table(run, kind)
             run.terminal = Terminal()
             run.start(run.terminal.slave, preexec=take_terminal)
             if not wait_until(lambda: table_open(run.proc.pid, target), SETTLE, run.proc):
@@ -308,6 +388,7 @@ CASES = {
     "dev_zero": sigterm_while_reading("dev_zero"),
     "fifo_without_writer": sigterm_while_reading("fifo_without_writer"),
     "silent_fifo": sigterm_while_reading("silent_fifo"),
+    "close_while_reading": close_while_reading,
     "sigusr1_key_pause": sigusr1_key_pause,
     "closed_stdin": closed_stdin,
     "stack_64k": stack_64k,
