@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -260,6 +262,30 @@ bool SdlFrontEnd::next_input(SDL_Event& event) {
     if (connection_lost()) return false;
   }
   return false;
+}
+
+void SdlFrontEnd::keep_drawn() {
+  if (!is_open() || connection_lost()) return;
+  SDL_PumpEvents();
+  // Pointer and other device events would only fill the queue meanwhile.
+  SDL_FlushEvents(SDL_MOUSEMOTION, SDL_RENDER_TARGETS_RESET - 1);
+  // Everything but the keys and text, which the prompt reads in order later.
+  const std::pair<std::uint32_t, std::uint32_t> window_events[] = {
+      {SDL_FIRSTEVENT, SDL_SYSWMEVENT}, {SDL_RENDER_TARGETS_RESET, SDL_LASTEVENT}};
+  for (const auto& [first, last] : window_events) {
+    SDL_Event events[16];
+    int count;
+    while (!connection_lost() &&
+           (count = SDL_PeepEvents(events, 16, SDL_GETEVENT, first, last)) > 0) {
+      for (int i = 0; i < count; ++i) take_window_event(events[i]);
+    }
+  }
+  if (!closed_) refresh();
+}
+
+int SdlFrontEnd::event_descriptor() const {
+  if (!is_open() || connection_lost()) return -1;
+  return x11::descriptor();
 }
 
 void SdlFrontEnd::drop_input() {

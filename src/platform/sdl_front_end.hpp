@@ -53,6 +53,13 @@ class SdlFrontEnd final : public Display {
   // the window was refreshed. True when standard input is ready.
   bool wait(bool watch_stdin);
 
+  // While the program is busy (the table is read): the window's own events
+  // are handled (redraws, full screen, the close) and the frame shown again
+  // when it needs it; key presses and text stay queued for the prompt.
+  void keep_drawn();
+  // The descriptor that becomes readable when the window has events, or -1.
+  int event_descriptor() const;
+
   // True once the connection to the display (the X server) broke. The window
   // is not touched again; it stays open until close() so that the keyboard
   // sees the loss rather than a window that went away.

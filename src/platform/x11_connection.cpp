@@ -39,7 +39,7 @@ int on_io_error(::Display* display) {
     return 0;  // Xlib goes on to the exit handler below, which returns too
   }
   say_lost();
-  terminal::restore_for_exit();
+  terminal::give_back_in_handler();
   ::_exit(255);
 }
 
