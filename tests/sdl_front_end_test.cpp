@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screen/chart_screen.hpp"
+#include "support/own_display.hpp"
 
 namespace ornavel {
 namespace {
@@ -72,9 +73,10 @@ std::string block_mismatch(const Frame& frame, const Placement& at, int x, int y
   return {};
 }
 
-class SdlFrontEndTest : public testing::Test {
+class SdlFrontEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    testing::forget_callers_display();
     // A headless run chosen on purpose, with the deterministic software renderer.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
@@ -161,7 +163,7 @@ TEST_F(SdlFrontEndTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
       {320, 200, 1, 0, 0},     // exactly one picture
   };
   for (const Size& size : sizes) {
-    SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+    SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h);
     SDL_SetWindowSize(display.window(), size.w, size.h);
     display.present(screen.frame());
     const Frame frame = read_frame(display);
@@ -202,8 +204,6 @@ TEST_F(SdlFrontEndTest, CloseShutsSdlDownAndOpenWorksAgain) {
 
 // A headless driver the user named is honoured, alone or in a list, in any letter case.
 TEST_F(SdlFrontEndTest, HeadlessDriverNamedByTheUserIsADisplay) {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
   for (const char* named : {"offscreen", "OffScreen", "x11,offscreen"}) {
     SCOPED_TRACE(named);
     setenv("SDL_VIDEODRIVER", named, 1);
@@ -212,12 +212,10 @@ TEST_F(SdlFrontEndTest, HeadlessDriverNamedByTheUserIsADisplay) {
   }
 }
 
-class NoDisplayTest : public testing::Test {
+class NoDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    testing::forget_callers_display();
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   }
@@ -247,6 +245,48 @@ TEST_F(NoDisplayTest, NoScreenInTheEnvironmentIsNoDisplay) {
     GTEST_SKIP() << "this machine has a screen device of its own (" << chosen << ")";
   }
   EXPECT_FALSE(display.open());
+  EXPECT_FALSE(display.is_open());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+// The driver desktops use, on an X server of the test's own.
+class X11DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::forget_callers_display();
+    if (!server.running()) GTEST_SKIP() << server.why();
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  }
+  void TearDown() override { display.close(); }
+
+  testing::OwnXServer server;  // first, so that it outlives the window
+  SdlFrontEnd display;
+  ChartScreen screen;
+};
+
+TEST_F(X11DisplayTest, WindowOnAnXServerShowsThePictureThreeFold) {
+  ASSERT_TRUE(display.open()) << display.failure();
+  EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+  EXPECT_FALSE(display.connection_lost());
+
+  screen.enter_chart_mode();
+  screen.set_palette_entry(0, packed(0, 0, 0));
+  screen.set_palette_entry(9, packed(63, 32, 1));
+  screen.plot_point(0.0f, 0.0f, 9);
+  screen.plot_point(319.0f, 199.0f, 9);
+  display.present(screen.frame());
+
+  const Frame frame = read_frame(display);
+  ASSERT_EQ(frame.width, 960);  // 3x fits the server's 1280 x 1024
+  ASSERT_EQ(frame.height, 600);
+  const Placement at = whole_factor_placement(frame);
+  EXPECT_EQ(block_mismatch(frame, at, 0, 0, 0xFFFF8204), "");
+  EXPECT_EQ(block_mismatch(frame, at, 319, 199, 0xFFFF8204), "");
+  EXPECT_EQ(block_mismatch(frame, at, 160, 100, 0xFF000000), "");
+
+  display.close();
   EXPECT_FALSE(display.is_open());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
