@@ -158,6 +158,7 @@ bool FieldReader::ends_unquoted_field(bool numeric, OnLineFeed on_line_feed) {
       end_line_after_cr();
       return true;
     case '\n':
+      if (observer_ != nullptr) [[unlikely]] observer_->line_feed_in_field(bytes_.offset() - 1);
       return !pass_line_feeds(bytes_, on_line_feed);
     case 0:
       return false;

@@ -15,6 +15,7 @@
 #include "chart/byte_source.hpp"
 #include "chart/number_rules.hpp"
 #include "chart/record_store.hpp"
+#include "chart/table_observer.hpp"
 
 namespace ornavel {
 
@@ -67,11 +68,16 @@ class FieldReader {
   // A numeric field into an integer field and into a float field.
   std::int16_t read_integer() { return integer_field_value(read_number_text()); }
   float read_float() { return float_field_value(read_number_text()); }
-
- private:
   // A numeric field's text, or at least its first kNumericFieldWindow bytes
   // after its leading blanks; valid until the next field is read.
   Bytes read_number_text();
+
+  // How many of the table's bytes lie before the next field.
+  std::uint64_t offset() const { return bytes_.offset(); }
+  // Told of every line feed that ends no field (none when null).
+  void observe(TableObserver* observer) { observer_ = observer; }
+
+ private:
 
   template <class Value>
   void read_any_text(Value& value);
@@ -120,6 +126,7 @@ class FieldReader {
   }
 
   ByteSource bytes_;
+  TableObserver* observer_ = nullptr;
   std::array<std::uint8_t, kNumericFieldWindow> number_text_{};
   std::size_t number_size_ = 0;
 };
