@@ -195,6 +195,11 @@ void FieldReader::read_text(TextValue& value) {
   read_any_text(value);
 }
 
+void FieldReader::read_text(TextHead& value) {
+  value.clear();
+  read_any_text(value);
+}
+
 void FieldReader::keep_number_bytes(Bytes run) {
   if (number_size_ == 0) {
     while (!run.empty() && is_leading_blank(run.front())) run = run.subspan(1);

@@ -11,6 +11,7 @@ struct TableReader::Impl {
   FieldReader fields;
   TextValue duration_text{kTextValueWindow};
   TextValue unit_text{0};
+  TextHead name;
 };
 
 TableReader::TableReader(InputFile& file) : impl_(std::make_unique<Impl>(file)) {}
@@ -65,7 +66,12 @@ void TableReader::read_fields(RecordStore& store, std::int64_t k) {
   FieldReader& fields = impl_->fields;
 
   begin_field<kWatched>(k, 1);
-  fields.skip_text();
+  if (names_ != nullptr && kept) {
+    fields.read_text(impl_->name);
+    names_->store(slot, impl_->name.bytes());
+  } else {
+    fields.skip_text();
+  }
   begin_field<kWatched>(k, 2);
   const std::int16_t row = integer_field_value(number_text<kWatched>(k));
   if (kept) store.row[slot] = row;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "chart/record_names.hpp"
 #include "chart/record_store.hpp"
 #include "chart/table_observer.hpp"
 #include "devices/files.hpp"
@@ -34,6 +35,9 @@ class TableReader {
   // Shows the reading to `observer` from here on (null: to nobody). What is
   // read, stored and raised stays the same.
   void observe(TableObserver* observer);
+  // Keeps the first field of every stored record in `names` from here on
+  // (null: nowhere). What is read, stored and raised stays the same.
+  void keep_names(RecordNames* names) { names_ = names; }
 
  private:
   // The reading of a record, with or without an observer to tell: two
@@ -49,6 +53,7 @@ class TableReader {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   TableObserver* observer_ = nullptr;
+  RecordNames* names_ = nullptr;
   int field_ = 0;
 };
 
