@@ -2,9 +2,12 @@
 // and every way it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "program/main_sequence.hpp"
+#include "runctl/trap.hpp"
 #include "support/null_display.hpp"
 #include "support/memory_files.hpp"
 #include "screen/chart_screen.hpp"
@@ -218,6 +221,53 @@ TEST(MainSequence, QuitEndsNormallyWithoutThePause) {
   EXPECT_EQ(run.go(), 0);
   EXPECT_EQ(run.console.out, "");
   EXPECT_EQ(run.keyboard.any_key_waits, 0);
+}
+
+// The file layer ends the reading with a quit when a terminate signal comes
+// while it waits for bytes: the program ends at once, normally and quietly,
+// with the table closed and nothing plotted, the prompt never reached.
+TEST(MainSequence, AQuitWhileTheTableIsOpenedOrReadEndsTheProgramNormally) {
+  struct QuittingFile final : InputFile {
+    std::size_t reads = 0, quit_at;
+    explicit QuittingFile(std::size_t at) : quit_at(at) {}
+    std::size_t read(std::uint8_t* buffer, std::size_t capacity) override {
+      if (reads++ == quit_at) throw QuitRequest{};
+      const std::string bytes = record(100, 50, "1", "s");  // never ends otherwise
+      const std::size_t n = std::min(capacity, bytes.size());
+      std::copy_n(bytes.begin(), n, buffer);
+      return n;
+    }
+  };
+  struct QuittingFiles final : FileSystem {
+    int quit_at;  // -1: at the opening
+    int closes = 0;
+    explicit QuittingFiles(int at) : quit_at(at) {}
+    std::unique_ptr<InputFile> open_for_reading(std::string_view) override {
+      if (quit_at < 0) throw QuitRequest{};
+      return std::make_unique<QuittingFile>(static_cast<std::size_t>(quit_at));
+    }
+    std::unique_ptr<InputFile> open_path_for_reading(std::string_view path) override {
+      return open_for_reading(path);
+    }
+    void close_all() override { ++closes; }
+  };
+  for (int at : {-1, 0, 1, 50}) {
+    SCOPED_TRACE(at);
+    for (bool terminal : {false, true}) {
+      ProgramRun run;
+      run.console.terminal = terminal;
+      QuittingFiles files(at);
+      run.keyboard.on_first_wait = [&] { run.reached_prompt = true; };
+      Devices devices{run.screen, run.display, run.keyboard, run.console, files};
+      EXPECT_EQ(run_chart(devices), 0);
+      EXPECT_FALSE(run.reached_prompt);
+      EXPECT_EQ(run.keyboard.any_key_waits, 0);
+      EXPECT_EQ(run.console.out, "");
+      EXPECT_TRUE(run.console.errors.empty());
+      EXPECT_EQ(files.closes, 1);
+      EXPECT_FALSE(run.screen.in_chart_mode());
+    }
+  }
 }
 
 TEST(MainSequence, OnlyTheFirst5000RecordsAreDrawn) {

@@ -17,6 +17,13 @@ void discard_typed_ahead();
 // input is ready, which includes its end, a hang-up or an error: the next
 // read_stdin() then returns at once.
 bool wait_for_stdin(bool watch_stdin, int timeout_ms);
+// The same, also waking when `other_fd` (if >= 0) can be read; says which of
+// standard input and `other_fd` are ready.
+struct Ready {
+  bool stdin_ready = false;
+  bool other_ready = false;
+};
+Ready wait_for_input(bool watch_stdin, int other_fd, int timeout_ms);
 
 struct ReadResult {
   std::size_t count = 0;  // bytes read
@@ -28,8 +35,10 @@ ReadResult read_stdin(std::uint8_t* buffer, std::size_t capacity);
 
 // While alive, the terminal on standard input delivers each key at once and
 // does not echo it. The mode found is given back when it ends, whichever way
-// the scope is left. Does nothing unless standard input is a terminal of
-// which this process is in the foreground (a background job must not touch it).
+// the scope is left, and also before a signal ends or stops the process; when
+// the process is continued in the foreground, key-by-key mode comes back.
+// Does nothing unless standard input is a terminal of which this process is in
+// the foreground (a background job must not touch it).
 class KeyByKeyMode {
  public:
   KeyByKeyMode();
@@ -37,12 +46,19 @@ class KeyByKeyMode {
   KeyByKeyMode(const KeyByKeyMode&) = delete;
   KeyByKeyMode& operator=(const KeyByKeyMode&) = delete;
 
-  // True when the terminal is in key-by-key mode and may be read.
-  bool active() const { return active_; }
+  // True while the terminal is in key-by-key mode and may be read (false
+  // after a stop until the process is in the foreground again).
+  bool active() const;
 
  private:
-  termios saved_{};
-  bool active_ = false;
+  bool owner_ = false;
 };
+
+// For the signal handlers and the Xlib error handlers, which end the process
+// at once (async-signal-safe): the mode found back on
+// the terminal while key-by-key mode is in force, and key-by-key mode again
+// when it is meant to be in force and this process is in the foreground.
+void give_back_in_handler();
+void take_again_in_handler();
 
 }  // namespace ornavel::terminal

@@ -1,8 +1,8 @@
 #pragma once
 // The program's keyboards on a desktop: the window's keys when standard input
-// is a terminal, else the bytes of standard input. Both keep the window drawn
-// while they wait, end on a window close or a terminate request, and sleep
-// instead of spinning.
+// is a terminal, else the bytes of standard input. Both take the window's
+// events from the front end, keep the window drawn while they wait, end on a
+// window close or a terminate request, and sleep instead of spinning.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -12,11 +12,9 @@
 #include "platform/sdl_audio_bell.hpp"
 #include "platform/stdin_key_decoder.hpp"
 
-union SDL_Event;
-
 namespace ornavel {
 
-class SdlDisplay;
+class SdlFrontEnd;
 
 // Bytes of standard input turned into keys.
 class StdinKeys {
@@ -39,13 +37,10 @@ class DesktopKeyboard : public Keyboard {
   void bell() override { bell_.ring(); }
 
  protected:
-  explicit DesktopKeyboard(SdlDisplay& display) : display_(display) {}
+  explicit DesktopKeyboard(SdlFrontEnd& window) : window_(window) {}
 
   // The window is shut or the program was asked to end: every wait returns kQuit.
   bool quitting() const;
-  // Takes the window's own events (redraws, full screen, close); true for the
-  // close, which makes quitting() true.
-  bool take_window_event(const SDL_Event& event);
   // Drops the keys of every source: own queue, pending Ctrl-C signals, SDL's
   // queued key events, the terminal's typed-ahead bytes.
   void drop_waiting_keys();
@@ -55,10 +50,9 @@ class DesktopKeyboard : public Keyboard {
   // the window's close. Raises the display-lost error when the display went away.
   std::optional<KeyEvent> ready_key();
 
-  SdlDisplay& display_;
+  SdlFrontEnd& window_;
   std::deque<KeyEvent> queue_;
   StdinKeys stdin_;
-  bool closed_ = false;
 
  private:
   SdlAudioBell bell_;
@@ -68,24 +62,21 @@ class DesktopKeyboard : public Keyboard {
 // Without an open window the terminal's lines are read instead.
 class WindowKeyboard final : public DesktopKeyboard {
  public:
-  explicit WindowKeyboard(SdlDisplay& display) : DesktopKeyboard(display) {}
+  explicit WindowKeyboard(SdlFrontEnd& window) : DesktopKeyboard(window) {}
   KeyEvent wait_key() override;
   void flush() override { drop_waiting_keys(); }
-
- private:
-  void take(const SDL_Event& event);
 };
 
 // Standard input is a file or a pipe: its bytes are the keys; the window only
 // stays drawn and can be closed.
 class StdinKeyboard final : public DesktopKeyboard {
  public:
-  explicit StdinKeyboard(SdlDisplay& display) : DesktopKeyboard(display) {}
+  explicit StdinKeyboard(SdlFrontEnd& window) : DesktopKeyboard(window) {}
   KeyEvent wait_key() override;
   void flush() override { drop_waiting_keys(); }
 };
 
 // The keyboard that fits standard input.
-std::unique_ptr<Keyboard> make_desktop_keyboard(SdlDisplay& display);
+std::unique_ptr<Keyboard> make_desktop_keyboard(SdlFrontEnd& window);
 
 }  // namespace ornavel

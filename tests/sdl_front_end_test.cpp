@@ -1,4 +1,4 @@
-#include "platform/sdl_display.hpp"
+#include "platform/sdl_front_end.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ struct Frame {
   std::uint32_t at(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
 };
 
-Frame read_frame(SdlDisplay& display) {
+Frame read_frame(SdlFrontEnd& display) {
   Frame frame;
   SDL_Renderer* renderer = SDL_GetRenderer(display.window());
   EXPECT_NE(renderer, nullptr);
@@ -72,7 +72,7 @@ std::string block_mismatch(const Frame& frame, const Placement& at, int x, int y
   return {};
 }
 
-class SdlDisplayTest : public testing::Test {
+class SdlFrontEndTest : public testing::Test {
  protected:
   void SetUp() override {
     // A headless run chosen on purpose, with the deterministic software renderer.
@@ -83,11 +83,11 @@ class SdlDisplayTest : public testing::Test {
   }
   void TearDown() override { display.close(); }
 
-  SdlDisplay display;
+  SdlFrontEnd display;
   ChartScreen screen;
 };
 
-TEST_F(SdlDisplayTest, ThreeFoldWindowShowsSixBitLevelsAtFullRange) {
+TEST_F(SdlFrontEndTest, ThreeFoldWindowShowsSixBitLevelsAtFullRange) {
   ASSERT_TRUE(display.open()) << display.failure();
   ASSERT_TRUE(display.is_open());
   EXPECT_STREQ(SDL_GetWindowTitle(display.window()), "Ornavel");
@@ -125,7 +125,7 @@ TEST_F(SdlDisplayTest, ThreeFoldWindowShowsSixBitLevelsAtFullRange) {
   EXPECT_EQ(block_mismatch(frame, at, 0, 0, 0xFF000000), "");
 }
 
-TEST_F(SdlDisplayTest, PaletteChangeAloneReachesTheDevice) {
+TEST_F(SdlFrontEndTest, PaletteChangeAloneReachesTheDevice) {
   ASSERT_TRUE(display.open()) << display.failure();
   screen.enter_chart_mode();
   screen.set_palette_entry(40, packed(40, 40, 40));
@@ -143,7 +143,7 @@ TEST_F(SdlDisplayTest, PaletteChangeAloneReachesTheDevice) {
   EXPECT_EQ(block_mismatch(frame, at, 100, 100, 0xFF00FF00), "");
 }
 
-TEST_F(SdlDisplayTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
+TEST_F(SdlFrontEndTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
   ASSERT_TRUE(display.open()) << display.failure();
   screen.enter_chart_mode();
   screen.set_palette_entry(0, packed(63, 63, 63));  // the whole picture white
@@ -190,7 +190,7 @@ TEST_F(SdlDisplayTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
   EXPECT_EQ(small.at(5, 50), 0xFF000000u);    // 160 wide, centred: a bar
 }
 
-TEST_F(SdlDisplayTest, CloseShutsSdlDownAndOpenWorksAgain) {
+TEST_F(SdlFrontEndTest, CloseShutsSdlDownAndOpenWorksAgain) {
   ASSERT_TRUE(display.open()) << display.failure();
   display.close();
   EXPECT_FALSE(display.is_open());
@@ -201,7 +201,7 @@ TEST_F(SdlDisplayTest, CloseShutsSdlDownAndOpenWorksAgain) {
 }
 
 // A headless driver the user named is honoured, alone or in a list, in any letter case.
-TEST_F(SdlDisplayTest, HeadlessDriverNamedByTheUserIsADisplay) {
+TEST_F(SdlFrontEndTest, HeadlessDriverNamedByTheUserIsADisplay) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   for (const char* named : {"offscreen", "OffScreen", "x11,offscreen"}) {
@@ -221,7 +221,7 @@ class NoDisplayTest : public testing::Test {
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   }
-  SdlDisplay display;
+  SdlFrontEnd display;
 };
 
 // SDL chooses its headless driver by itself: that is no display at all.

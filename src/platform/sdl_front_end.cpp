@@ -1,14 +1,15 @@
-#include "platform/sdl_display.hpp"
+#include "platform/sdl_front_end.hpp"
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <atomic>
+#include <utility>
+
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/posix_terminal.hpp"
+#include "platform/sdl_key_map.hpp"
+#include "platform/x11_connection.hpp"
 
 // Last: with the X11 video driver it brings in Xlib and its macros.
 #include <SDL_syswm.h>
@@ -19,6 +20,9 @@ namespace {
 constexpr int kWidth = FrameView::kWidth;
 constexpr int kHeight = FrameView::kHeight;
 constexpr int kPreferredFactor = 3;
+// How often the window is looked at when its video driver gives no descriptor
+// to wait on: typing never lags, and it costs next to nothing.
+constexpr int kNoDescriptorPollMs = 10;
 
 // SDL falls back to these when it finds no screen at all; a window on them is
 // never seen, so they count only when the user chose them on purpose.
@@ -64,94 +68,23 @@ std::string sdl_failure(std::string_view what) {
 
 }  // namespace
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-// A broken connection to the X server (the server ended, the network went).
-// Xlib's own answer is a message and exit(1) from inside whatever call met the
-// break: the program's shutdown never runs, so a terminal left in key-by-key
-// mode stays so, and the exit code is one the program never gives. Instead the
-// connection of our window is marked lost and Xlib is let return (its later
-// calls on that connection do nothing); the keyboard then raises the
-// display-lost error, which ends the program through its fatal report. A break
-// on any other connection (before the window exists, or one SDL keeps for
-// itself) cannot safely return: it ends the process at once, terminal restored.
-namespace x11 {
-namespace {
+SdlFrontEnd::~SdlFrontEnd() { close(); }
 
-std::atomic<bool> g_lost{false};
-std::atomic<::Display*> g_watched{nullptr};  // the connection of our window
-bool g_have_terminal = false;
-termios g_terminal{};  // standard input's terminal mode when the window opened
-
-void say_lost() {
-  static constexpr char kLine[] = "ornavel: lost the connection to the display\n";
-  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
-}
-
-int on_io_error(::Display* display) {
-  if (display != nullptr && display == g_watched.load()) {
-    if (!g_lost.exchange(true)) say_lost();
-    return 0;  // Xlib goes on to the exit handler below, which returns too
-  }
-  say_lost();
-  if (g_have_terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
-  ::_exit(255);
-}
-
-void on_io_error_exit(::Display*, void*) {}
-
-// The Xlib that SDL loaded, if it did; SDL keeps it loaded while video runs.
-template <class F>
-F xlib_function(const char* name) {
-  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return nullptr;
-  void* function = ::dlsym(xlib, name);
-  ::dlclose(xlib);
-  return reinterpret_cast<F>(function);
-}
-
-// From now on a break of any connection is ours to handle.
-void catch_breaks() {
-  g_lost = false;
-  g_watched = nullptr;
-  g_have_terminal = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &g_terminal) == 0;
-  if (auto set = xlib_function<decltype(&XSetIOErrorHandler)>("XSetIOErrorHandler")) set(on_io_error);
-}
-
-// A break of the window's own connection is let return (Xlib 1.7 and later).
-void survive_breaks_of(::Display* display) {
-  if (auto set = xlib_function<decltype(&XSetIOErrorExitHandler)>("XSetIOErrorExitHandler")) {
-    set(display, on_io_error_exit, nullptr);
-    g_watched = display;
-  }
-}
-
-}  // namespace
-}  // namespace x11
-#endif
-
-SdlDisplay::~SdlDisplay() { close(); }
-
-bool SdlDisplay::connection_lost() const {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  return is_open() && x11::g_lost.load();
-#else
-  return false;
-#endif
-}
+bool SdlFrontEnd::connection_lost() const { return is_open() && x11::lost(); }
 
 // Only the X11 driver needs watching: the others report a lost display as
 // events or errors of their own.
-void SdlDisplay::watch_connection() {
+void SdlFrontEnd::watch_connection() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    x11::survive_breaks_of(info.info.x11.display);
+    x11::watch(info.info.x11.display);
   }
 #endif
 }
 
-bool SdlDisplay::open() {
+bool SdlFrontEnd::open() {
   if (is_open()) return true;
   failure_.clear();
   // The program handles SIGINT and SIGTERM itself (posix_signals).
@@ -172,6 +105,7 @@ bool SdlDisplay::open() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (std::string_view(driver) == "x11") x11::catch_breaks();
 #endif
+  closed_ = false;
 
   const int factor = initial_factor();
   // Hidden until the renderer exists: making an OpenGL renderer may create the
@@ -208,7 +142,7 @@ bool SdlDisplay::open() {
   return true;
 }
 
-bool SdlDisplay::create_texture() {
+bool SdlFrontEnd::create_texture() {
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                kWidth, kHeight);
   if (texture_ == nullptr) return false;
@@ -221,7 +155,7 @@ bool SdlDisplay::create_texture() {
 
 // Whole-factor scaling needs room for at least one whole picture; below that
 // the picture shrinks to fit, keeping its shape.
-void SdlDisplay::fit_to_output() {
+void SdlFrontEnd::fit_to_output() {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
   if (w == output_w_ && h == output_h_) return;
@@ -231,7 +165,7 @@ void SdlDisplay::fit_to_output() {
   redraw_ = true;
 }
 
-void SdlDisplay::present(const FrameView& frame) {
+void SdlFrontEnd::present(const FrameView& frame) {
   if (!is_open() || connection_lost()) return;
   fit_to_output();
   if (texture_lost_) {
@@ -256,7 +190,7 @@ void SdlDisplay::present(const FrameView& frame) {
 
 // The whole picture through a 256-entry colour table: cheaper than tracking
 // which pixels changed.
-void SdlDisplay::upload(const FrameView& frame) {
+void SdlFrontEnd::upload(const FrameView& frame) {
   std::array<std::uint32_t, 256> argb;
   const Rgb6* palette = frame.palette;
   for (std::size_t i = 0; i < argb.size(); ++i) {
@@ -280,11 +214,16 @@ void SdlDisplay::upload(const FrameView& frame) {
   shown_changes_ = *frame.changes;
 }
 
-void SdlDisplay::handle_event(const SDL_Event& event) {
-  if (!is_open() || connection_lost()) return;
+bool SdlFrontEnd::take_window_event(const SDL_Event& event) {
   switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      return true;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closed_ = true;
+          break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
@@ -297,27 +236,94 @@ void SdlDisplay::handle_event(const SDL_Event& event) {
         default:
           break;
       }
-      break;
+      return true;
     case SDL_RENDER_TARGETS_RESET:
       redraw_ = true;
-      break;
+      return true;
     case SDL_RENDER_DEVICE_RESET:
       texture_lost_ = true;
       redraw_ = true;
-      break;
+      return true;
+    case SDL_KEYDOWN:
+      if (!is_alt_enter(event.key.keysym)) return false;
+      if (event.key.repeat == 0) toggle_fullscreen();
+      return true;
+    case SDL_TEXTINPUT:
+      return false;
     default:
-      break;
+      return true;  // nothing the program takes note of
   }
 }
 
-void SdlDisplay::toggle_fullscreen() {
+bool SdlFrontEnd::next_input(SDL_Event& event) {
+  if (!is_open() || connection_lost()) return false;
+  while (!closed_ && SDL_PollEvent(&event)) {
+    if (!take_window_event(event)) return true;
+    if (connection_lost()) return false;
+  }
+  return false;
+}
+
+void SdlFrontEnd::keep_drawn() {
+  if (!is_open() || connection_lost()) return;
+  SDL_PumpEvents();
+  // Pointer and other device events would only fill the queue meanwhile.
+  SDL_FlushEvents(SDL_MOUSEMOTION, SDL_RENDER_TARGETS_RESET - 1);
+  // Everything but the keys and text, which the prompt reads in order later.
+  const std::pair<std::uint32_t, std::uint32_t> window_events[] = {
+      {SDL_FIRSTEVENT, SDL_SYSWMEVENT}, {SDL_RENDER_TARGETS_RESET, SDL_LASTEVENT}};
+  for (const auto& [first, last] : window_events) {
+    SDL_Event events[16];
+    int count;
+    while (!connection_lost() &&
+           (count = SDL_PeepEvents(events, 16, SDL_GETEVENT, first, last)) > 0) {
+      for (int i = 0; i < count; ++i) take_window_event(events[i]);
+    }
+  }
+  if (!closed_) refresh();
+}
+
+int SdlFrontEnd::event_descriptor() const {
+  if (!is_open() || connection_lost()) return -1;
+  return x11::descriptor();
+}
+
+void SdlFrontEnd::drop_input() {
+  if (!is_open() || connection_lost()) return;
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTEDITING_EXT);
+}
+
+// The window's events are waited for on the X connection itself, together
+// with the signal pipe and standard input, and never in SDL's own wait: on X11
+// that wakes itself with a message sent over a second connection, and one
+// still in flight when the window is destroyed ends the process with a
+// BadWindow error (exit code 1). Nothing wakes the process but an event.
+bool SdlFrontEnd::wait(bool watch_stdin) {
+  // A change the caller must see first, never a reason to sleep.
+  if (connection_lost() || closed_) return false;
+  int window_fd = -1;
+  int timeout_ms = -1;
+  if (is_open()) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return false;
+    window_fd = x11::descriptor();
+    if (window_fd >= 0) {
+      if (!x11::flushed_and_idle()) return false;  // events already read, or the connection broke
+    } else {
+      timeout_ms = kNoDescriptorPollMs;  // a video driver without a descriptor to wait on
+    }
+  }
+  return terminal::wait_for_input(watch_stdin, window_fd, timeout_ms).stdin_ready;
+}
+
+void SdlFrontEnd::toggle_fullscreen() {
   if (!is_open() || connection_lost()) return;
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   redraw_ = true;
 }
 
-void SdlDisplay::destroy() {
+void SdlFrontEnd::destroy() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -329,7 +335,7 @@ void SdlDisplay::destroy() {
   SDL_Quit();
 }
 
-void SdlDisplay::close() {
+void SdlFrontEnd::close() {
   if (!is_open()) return;
   if (connection_lost()) {
     // Nothing is left to close on a dead connection, and SDL's teardown would
@@ -342,7 +348,7 @@ void SdlDisplay::close() {
   }
   destroy();
 #if defined(SDL_VIDEO_DRIVER_X11)
-  x11::g_watched = nullptr;
+  x11::unwatch();
 #endif
 }
 

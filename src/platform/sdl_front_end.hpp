@@ -1,7 +1,9 @@
 #pragma once
-// The chart screen in a desktop window: the 320 x 200 picture scaled by whole
-// factors with square, crisp pixels and black bars, resizable, Alt+Enter for
-// full screen.
+// The program's one SDL front end: the desktop window that shows the chart
+// screen (the 320 x 200 picture scaled by whole factors with square, crisp
+// pixels and black bars, resizable, Alt+Enter for full screen), its renderer,
+// and SDL's event pump. It handles the window's own events itself (redraws,
+// full screen, the close) and hands the keyboards their key events, in order.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -16,12 +18,12 @@ union SDL_Event;
 
 namespace ornavel {
 
-class SdlDisplay final : public Display {
+class SdlFrontEnd final : public Display {
  public:
-  SdlDisplay() = default;
-  SdlDisplay(const SdlDisplay&) = delete;
-  SdlDisplay& operator=(const SdlDisplay&) = delete;
-  ~SdlDisplay() override;
+  SdlFrontEnd() = default;
+  SdlFrontEnd(const SdlFrontEnd&) = delete;
+  SdlFrontEnd& operator=(const SdlFrontEnd&) = delete;
+  ~SdlFrontEnd() override;
 
   // Opens the window. False when there is no display to show it on (SDL fell
   // back to a headless video driver nobody asked for) or any part of the
@@ -36,11 +38,27 @@ class SdlDisplay final : public Display {
   // Closes the window and shuts SDL down, so nothing of it is left on screen.
   void close() override;
 
-  // Takes note of window events that call for a redraw (exposed, resized,
-  // render targets lost). Events of other kinds are ignored.
-  void handle_event(const SDL_Event& event);
-  // Switches between the window and the desktop-sized full screen.
-  void toggle_fullscreen();
+  // The next key press (SDL_KEYDOWN) or typed text (SDL_TEXTINPUT) that SDL
+  // holds, in the order typed; the window's own events before it are handled
+  // on the way. False when SDL holds no more input, and after the close.
+  bool next_input(SDL_Event& event);
+  // True once the window was closed (its close button, or SDL's quit).
+  bool closed() const { return closed_; }
+  // Drops the key presses and text that SDL holds; other events stay.
+  void drop_input();
+
+  // Sleeps until the window has events, a signal arrived or (only with
+  // `watch_stdin`) standard input is ready; returns at once when SDL or Xlib
+  // already holds events. Call it once next_input() said there is no more and
+  // the window was refreshed. True when standard input is ready.
+  bool wait(bool watch_stdin);
+
+  // While the program is busy (the table is read): the window's own events
+  // are handled (redraws, full screen, the close) and the frame shown again
+  // when it needs it; key presses and text stay queued for the prompt.
+  void keep_drawn();
+  // The descriptor that becomes readable when the window has events, or -1.
+  int event_descriptor() const;
 
   // True once the connection to the display (the X server) broke. The window
   // is not touched again; it stays open until close() so that the keyboard
@@ -57,6 +75,10 @@ class SdlDisplay final : public Display {
   void fit_to_output();
   void watch_connection();
   void upload(const FrameView& frame);
+  // Takes note of a window event (redraw, full screen, close); false for
+  // events that are the keyboards'.
+  bool take_window_event(const SDL_Event& event);
+  void toggle_fullscreen();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -67,6 +89,7 @@ class SdlDisplay final : public Display {
   std::optional<std::uint64_t> shown_changes_;
   bool redraw_ = false;
   bool texture_lost_ = false;
+  bool closed_ = false;
   int output_w_ = 0, output_h_ = 0;
 };
 

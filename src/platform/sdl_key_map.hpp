@@ -1,0 +1,25 @@
+#pragma once
+// What a key press of the window's keyboard means to the program. A pure
+// function of SDL's key description, so every key can be checked without a
+// window.
+#include <SDL_keyboard.h>
+
+#include <optional>
+
+#include "devices/keys.hpp"
+
+namespace ornavel {
+
+// The key a key press stands for, or nothing when it is no key of its own (a
+// modifier, a lock key) or when its character follows as text input. Alt+Enter
+// is the window's (full screen) and is not asked about.
+std::optional<KeyEvent> key_of(const SDL_Keysym& key);
+
+// Keys that are never keys of their own: held with others, or toggling a lock.
+bool is_modifier_or_lock(SDL_Keycode sym);
+
+// ENTER, on the main keyboard or the keypad, with Alt held (any other modifier
+// or lock state too).
+bool is_alt_enter(const SDL_Keysym& key);
+
+}  // namespace ornavel

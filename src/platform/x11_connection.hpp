@@ -1,0 +1,31 @@
+#pragma once
+// A broken connection to the X server (the server ended, the network went).
+// Xlib's own answer is a message and exit(1) from inside whatever call met the
+// break: the program's shutdown never runs, a terminal left in key-by-key mode
+// stays so, and the exit code is one the program never gives. Here the
+// connection of the window is marked lost instead and Xlib is let return (its
+// later calls on that connection do nothing); the keyboard then raises the
+// display-lost error, which ends the program through its fatal report. A break
+// of any other connection (before the window exists, or one SDL keeps for
+// itself) cannot safely return: it ends the process at once, terminal restored.
+namespace ornavel::x11 {
+
+// From now on a break of any X connection of the process is ours to handle.
+// Call once the X11 video driver is up (it loaded Xlib).
+void catch_breaks();
+// The window's connection (an Xlib Display*): a break of it is let return and
+// marked lost.
+void watch(void* display);
+// The window is gone: no connection is watched any more.
+void unwatch();
+// True once the watched connection broke.
+bool lost();
+
+// For waiting on the watched connection without SDL's own wait: sends what
+// Xlib holds back, then says whether Xlib holds no events read already (so a
+// wait on the descriptor cannot miss one). False also once the connection broke.
+bool flushed_and_idle();
+// The watched connection's descriptor, -1 when none is watched.
+int descriptor();
+
+}  // namespace ornavel::x11
