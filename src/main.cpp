@@ -1,8 +1,10 @@
-// ornavel: the chart of nuclides in a desktop window, or in a picture file.
+// ornavel: the chart of nuclides in a desktop window or in a picture file, and
+// a check of its table.
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "program/check.hpp"
 #include "program/command_line.hpp"
 #include "program/export.hpp"
 #include "program/main_sequence.hpp"
@@ -60,6 +62,18 @@ int write_picture(const ornavel::RunRequest& request) {
   }
 }
 
+int check(const ornavel::RunRequest& request) {
+  using namespace ornavel;
+  PosixConsole console;
+  try {
+    PosixFileSystem files;
+    return run_check(request.table, files, console);
+  } catch (const std::exception& e) {
+    console.diagnostic(std::string("ornavel: ") + e.what());
+    return 2;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +85,7 @@ int main(int argc, char** argv) {
   if (command_line.stop_with) return *command_line.stop_with;
   switch (command_line.request.mode) {
     case RunRequest::Mode::kExport: return write_picture(command_line.request);
+    case RunRequest::Mode::kCheck: return check(command_line.request);
     case RunRequest::Mode::kWindow: break;
   }
   return show_in_window(command_line.request, unreserved);

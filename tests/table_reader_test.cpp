@@ -53,10 +53,12 @@ struct TableResult {
 };
 
 // Reads a table the way the program does: header, then records while the
-// end-of-table test is false, until the end or the first error.
-TableResult read_table(InputFile& file) {
+// end-of-table test is false, until the end or the first error; keeps the
+// records' first fields in `names` when given.
+TableResult read_table(InputFile& file, RecordNames* names = nullptr) {
   TableResult result;
   TableReader reader(file);
+  reader.keep_names(names);
   try {
     reader.read_header();
     while (!reader.at_end()) {
@@ -95,6 +97,14 @@ TableResult read_every_way(const MemoryInputFile& file) {
   {
     SCOPED_TRACE("1-byte chunks");
     expect_same(read_table(single), first);
+  }
+  {
+    // Keeping the names changes nothing else the reader does.
+    SCOPED_TRACE("with names kept");
+    MemoryInputFile named = file;
+    named.chunks_of(3);
+    auto names = std::make_unique<RecordNames>();
+    expect_same(read_table(named, names.get()), first);
   }
   for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
     for (std::size_t max : {7u, 300u}) {
@@ -459,6 +469,57 @@ TEST(TableReader, RandomTablesReadTheSameInAnyChunks) {
     read_every_way(bytes);
     if (HasFailure()) return;
   }
+}
+
+// The side store of first fields: the value as the text rules give it, at
+// most 24 bytes, control bytes as '?'.
+TEST(TableReader, KeepsEachStoredRecordsFirstField) {
+  struct Case {
+    std::string field;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"238U", "238U"},
+      {"  238U  ", "238U"},
+      {"\"238U, the long one\"", "238U, the long one"},
+      {"\t\"x\"y", "x"},
+      {"", ""},
+      {"\"\"", ""},
+      {std::string("2\0" "38U", 5), "238U"},  // NULs are dropped
+      {"a\tb\x1b[2Jc\x7f", "a?b?[2Jc?"},
+      {"\"two\r\nlines\"", "two??lines"},
+      {"a\nb", "ab"},  // a line feed in an unquoted text is dropped
+      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwx"},
+      {"\"" + std::string(100000, 'n') + "\"", std::string(24, 'n')},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  std::string table = kHeader;
+  for (const Case& c : cases) table += c.field + ",1,2,0,0,1,s,,,\r\n";
+  for (std::size_t chunk : {0u, 1u, 5u}) {
+    MemoryInputFile file(table);
+    file.chunks_of(chunk);
+    auto names = std::make_unique<RecordNames>();
+    const TableResult r = read_table(file, names.get());
+    ASSERT_EQ(r.error, 0);
+    ASSERT_EQ(r.count, static_cast<std::int64_t>(std::size(cases)));
+    for (std::size_t k = 1; k <= std::size(cases); ++k) {
+      EXPECT_EQ(names->name(k), cases[k - 1].name) << shown(cases[k - 1].field) << ", chunks of " << chunk;
+      expect_record(r, k, 1, 2, 1.0f, unit("s "));
+    }
+  }
+}
+
+TEST(TableReader, KeepsNamesOnlyForStoredRecords) {
+  std::string table = kHeader;
+  for (int k = 1; k <= 5001; ++k) table += "r" + std::to_string(k) + ",1,2,0,0,1,s,,,\r\n";
+  auto names = std::make_unique<RecordNames>();
+  MemoryInputFile file(table);
+  const TableResult r = read_table(file, names.get());
+  EXPECT_EQ(r.count, 5001);
+  EXPECT_EQ(names->name(1), "r1");
+  EXPECT_EQ(names->name(5000), "r5000");
+  EXPECT_EQ(names->name(0), "");
+  EXPECT_EQ(sizeof names->names, 5001u * 24u);
 }
 
 // ---------------------------------------------------------------------------

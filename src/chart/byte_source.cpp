@@ -44,6 +44,7 @@ bool ByteSource::refill() {
   if (ended_) return false;
   // Empty first, so that a read that raises an error leaves a valid state.
   std::uint8_t* start = buffer_.get();
+  before_buffer_ += static_cast<std::uint64_t>(end_ - start);
   pos_ = end_ = start;
   start[0] = kEndOfTableByte;
   const std::size_t n = std::min(file_.read(start, capacity_), capacity_);

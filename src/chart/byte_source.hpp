@@ -102,6 +102,9 @@ class ByteSource {
     return {start, pos_};
   }
 
+  // How many of the file's bytes lie before the next one get() returns.
+  std::uint64_t offset() const { return before_buffer_ + static_cast<std::uint64_t>(pos_ - buffer_.get()); }
+
  private:
   int get_at_stop();
   bool refill();
@@ -112,6 +115,7 @@ class ByteSource {
   std::unique_ptr<std::uint8_t[]> buffer_;
   const std::uint8_t* pos_;
   const std::uint8_t* end_;
+  std::uint64_t before_buffer_ = 0;  // the file's bytes before those buffered
   bool ended_ = false;
 };
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "chart/record_names.hpp"
 #include "chart/record_store.hpp"
+#include "chart/table_observer.hpp"
 #include "devices/files.hpp"
 
 namespace ornavel {
@@ -30,9 +32,28 @@ class TableReader {
   // The field (1..10) being read or last read, for diagnostics.
   int field_number() const { return field_; }
 
+  // Shows the reading to `observer` from here on (null: to nobody). What is
+  // read, stored and raised stays the same.
+  void observe(TableObserver* observer);
+  // Keeps the first field of every stored record in `names` from here on
+  // (null: nowhere). What is read, stored and raised stays the same.
+  void keep_names(RecordNames* names) { names_ = names; }
+
  private:
+  // The reading of a record, with or without an observer to tell: two
+  // copies, so that the plain one tests for none.
+  template <bool kWatched>
+  void read_fields(RecordStore& store, std::int64_t k);
+  // Field `field` of record `record` begins (0: the header).
+  template <bool kWatched>
+  void begin_field(std::int64_t record, int field);
+  template <bool kWatched>
+  Bytes number_text(std::int64_t record);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  TableObserver* observer_ = nullptr;
+  RecordNames* names_ = nullptr;
   int field_ = 0;
 };
 
