@@ -266,13 +266,16 @@ TEST_F(SdlFrontEndTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
     }
   }
 
-  // Smaller than one picture: it shrinks to fit rather than vanishing.
+  // Asked for less than one picture: the window stays one whole picture.
   SDL_SetWindowSize(display.window(), 200, 100);
   display.present(screen.frame());
   const Frame small = read_frame(display);
-  ASSERT_EQ(small.width, 200);
-  EXPECT_EQ(small.at(100, 50), 0xFFFFFFFFu);  // the picture's middle
-  EXPECT_EQ(small.at(5, 50), 0xFF000000u);    // 160 wide, centred: a bar
+  ASSERT_EQ(small.width, 320);
+  ASSERT_EQ(small.height, 200);
+  const Placement at{1, 0, 0};
+  EXPECT_EQ(block_mismatch(small, at, 0, 0, 0xFF0000FF), "");
+  EXPECT_EQ(block_mismatch(small, at, 319, 199, 0xFF0000FF), "");
+  EXPECT_EQ(block_mismatch(small, at, 160, 100, 0xFFFFFFFF), "");
 }
 
 TEST_F(SdlFrontEndTest, CloseShutsSdlDownAndOpenWorksAgain) {

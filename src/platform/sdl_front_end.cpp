@@ -104,6 +104,9 @@ void SdlFrontEnd::watch_connection() {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     x11::watch(info.info.x11.display);
+    // The server paints the window black as it appears, before the first
+    // picture: nothing to present before it is shown.
+    x11::paint_black_when_shown(info.info.x11.window);
   }
 #endif
 }
@@ -156,6 +159,7 @@ bool SdlFrontEnd::open() {
   if (std::string_view(driver) == "x11") x11::catch_breaks();
 #endif
   closed_ = false;
+  own_fullscreen_ = false;
 
   const int factor = initial_factor();
   // Hidden until the renderer exists: making an OpenGL renderer may create the
@@ -182,10 +186,9 @@ bool SdlFrontEnd::open() {
   SDL_RendererInfo info;
   partial_presents_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr &&
                       std::string_view(info.name) == "software";
+  // Never smaller than one whole picture, so it never shrinks below whole pixels.
+  SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   watch_connection();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
   output_w_ = output_h_ = 0;
@@ -412,11 +415,39 @@ bool SdlFrontEnd::wait(bool watch_stdin) {
   return terminal::wait_for_input(watch_stdin, window_fd, timeout_ms).stdin_ready;
 }
 
+// Full screen is the window manager's to grant (SDL asks it through the
+// window's _NET_WM_STATE). With none that understands the request, SDL would
+// take its window for screen-sized while it stayed as it was, showing the
+// picture scaled for the screen and cropped to the window, and going back
+// would change nothing. There the window itself is made as large as the
+// screen, without border, at its corner, and put back as it was afterwards.
 void SdlFrontEnd::toggle_fullscreen() {
   if (!is_open() || connection_lost()) return;
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   redraw_ = true;
+  if (own_fullscreen_) {
+    own_fullscreen_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    return;
+  }
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+    return;
+  }
+  if (x11::descriptor() < 0 || x11::window_manager_grants_fullscreen()) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  SDL_Rect screen;
+  const int index = SDL_GetWindowDisplayIndex(window_);
+  if (index < 0 || SDL_GetDisplayBounds(index, &screen) != 0) return;
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  own_fullscreen_ = true;
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, screen.x, screen.y);
+  SDL_SetWindowSize(window_, screen.w, screen.h);
 }
 
 void SdlFrontEnd::destroy() {

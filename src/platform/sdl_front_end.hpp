@@ -101,6 +101,11 @@ class SdlFrontEnd final : public Display {
   bool redraw_ = false;
   bool texture_lost_ = false;
   bool closed_ = false;
+  // Full screen made by the program itself, and the window's place before it.
+  bool own_fullscreen_ = false;
+  struct {
+    int x = 0, y = 0, w = 0, h = 0;
+  } windowed_;
   int output_w_ = 0, output_h_ = 0;
 };
 
