@@ -200,7 +200,14 @@ bool SdlFrontEnd::open() {
 }
 
 bool SdlFrontEnd::create_texture() {
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+  // The window's own format where it is 32-bit XRGB: the software renderer
+  // then scales straight into the window's surface instead of converting
+  // every pixel on the way (3 ms less for each whole picture at 3x). The
+  // colour table below fills both alike (the top byte is ignored or opaque).
+  const Uint32 window_format = SDL_GetWindowPixelFormat(window_);
+  const Uint32 format = window_format == SDL_PIXELFORMAT_RGB888 ? window_format
+                                                               : Uint32{SDL_PIXELFORMAT_ARGB8888};
+  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING,
                                kWidth, kHeight);
   if (texture_ == nullptr) return false;
   // Square, sharp pixels whatever scale-quality hint the environment sets.

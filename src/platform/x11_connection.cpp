@@ -88,7 +88,12 @@ bool flushed_and_idle() {
   }
   g_calls.flush(display);
   if (g_lost) return false;
-  return g_calls.events_queued(display, QueuedAlready) == 0 && !g_lost;
+  // Not QueuedAlready: that counts only Xlib's own queue, while a reply
+  // awaited earlier (the XSync after a present) may have brought events that
+  // wait in the XCB queue below it, already off the socket, so a poll on the
+  // descriptor would sleep through them. QueuedAfterReading moves those into
+  // Xlib's queue first, and reads what the socket holds without blocking.
+  return g_calls.events_queued(display, QueuedAfterReading) == 0 && !g_lost;
 }
 
 bool window_manager_grants_fullscreen() {

@@ -22,8 +22,9 @@ void unwatch();
 bool lost();
 
 // For waiting on the watched connection without SDL's own wait: sends what
-// Xlib holds back, then says whether Xlib holds no events read already (so a
-// wait on the descriptor cannot miss one). False also once the connection broke.
+// Xlib holds back, then says whether no event has been read from the
+// connection yet (so a wait on the descriptor cannot miss one). False also
+// once the connection broke.
 bool flushed_and_idle();
 // The watched connection's descriptor, -1 when none is watched.
 int descriptor();
