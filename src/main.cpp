@@ -1,32 +1,45 @@
-// ornavel: the chart of nuclides in a desktop window, or in a picture file.
+// ornavel: the chart of nuclides in a desktop window or in a picture file, and
+// a check of its table.
 #include <exception>
 #include <memory>
+#include <string>
 
+#include "program/check.hpp"
 #include "program/command_line.hpp"
 #include "program/export.hpp"
 #include "program/main_sequence.hpp"
 #include "platform/png_file.hpp"
 #include "platform/posix_console.hpp"
+#include "platform/posix_descriptors.hpp"
 #include "platform/posix_files.hpp"
 #include "platform/posix_signals.hpp"
 #include "platform/sdl_front_end.hpp"
 #include "platform/sdl_keyboard.hpp"
+#include "platform/sdl_read_wait.hpp"
 #include "screen/chart_screen.hpp"
 
 namespace {
 
-int show_in_window(const ornavel::RunRequest& request) {
+int show_in_window(const ornavel::RunRequest& request, const std::string& unreserved) {
   using namespace ornavel;
-  signals::install();
   int exit_code = 255;
   {
     PosixConsole console;
+    if (!unreserved.empty()) {
+      console.diagnostic("ornavel: cannot hold a closed standard descriptor open: " + unreserved);
+    }
+    if (const std::string failure = signals::install(); !failure.empty()) {
+      console.diagnostic("ornavel: cannot make the signal pipe: " + failure);
+    }
     try {
-      ChartScreen screen;
+      // Allocated once, off the stack: its picture alone is 64,000 bytes, and
+      // the stack may be as small as 64 KiB.
+      auto screen = std::make_unique<ChartScreen>();
       SdlFrontEnd window;
       std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(window);
-      PosixFileSystem files;
-      Devices devices{screen, window, *keyboard, console, files};
+      SdlReadWait read_wait(window);
+      PosixFileSystem files(SysCalls::real(), &read_wait);
+      Devices devices{*screen, window, *keyboard, console, files};
       exit_code = run_chart(devices, request.table);
     } catch (const std::exception& e) {
       console.diagnostic(std::string("ornavel: ") + e.what());
@@ -49,15 +62,31 @@ int write_picture(const ornavel::RunRequest& request) {
   }
 }
 
+int check(const ornavel::RunRequest& request) {
+  using namespace ornavel;
+  PosixConsole console;
+  try {
+    PosixFileSystem files;
+    return run_check(request.table, files, console);
+  } catch (const std::exception& e) {
+    console.diagnostic(std::string("ornavel: ") + e.what());
+    return 2;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace ornavel;
+  // Before anything makes a descriptor: a closed standard input, output or
+  // error keeps its number, so nothing else can take it.
+  const std::string unreserved = descriptors::reserve_standard();
   const CommandLine command_line = handle_command_line(argc, argv);
   if (command_line.stop_with) return *command_line.stop_with;
   switch (command_line.request.mode) {
     case RunRequest::Mode::kExport: return write_picture(command_line.request);
+    case RunRequest::Mode::kCheck: return check(command_line.request);
     case RunRequest::Mode::kWindow: break;
   }
-  return show_in_window(command_line.request);
+  return show_in_window(command_line.request, unreserved);
 }

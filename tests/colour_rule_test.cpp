@@ -81,6 +81,34 @@ TEST(FoldUnitCode, LowersOnlyTheLettersAToZ) {
   }
 }
 
+// Which codes are times, the two markers, or outside the unit table; the
+// kinds agree with the colours the rule gives.
+TEST(UnitKind, TellsTimesMarkersAndCodesOutsideTheTable) {
+  struct Case {
+    std::string_view code;
+    UnitKind kind;
+  };
+  const Case cases[] = {
+      {"st", UnitKind::kStable}, {"un", UnitKind::kUnknown}, {"ys", UnitKind::kTime}, {"s ", UnitKind::kTime},
+      {"mi", UnitKind::kTime},   {"m ", UnitKind::kTime},    {"a ", UnitKind::kTime}, {"y ", UnitKind::kTime},
+      {"se", UnitKind::kNotInTable}, {"  ", UnitKind::kNotInTable}, {"s.", UnitKind::kNotInTable},
+      {"ST", UnitKind::kNotInTable},  // unfolded: the rule folds first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(show(c.code));
+    const UnitCode code = unit(c.code);
+    EXPECT_EQ(unit_kind(code), c.kind);
+    const float colour = colour_of(1.0f, c.code);
+    if (c.kind == UnitKind::kNotInTable && fold_unit_code(code) == code) {
+      EXPECT_EQ(colour, 0.0f);
+    } else if (c.kind == UnitKind::kStable) {
+      EXPECT_EQ(colour, 63.0f);
+    } else if (c.kind == UnitKind::kUnknown) {
+      EXPECT_EQ(colour, 255.0f);
+    }
+  }
+}
+
 TEST(Ln10Constant, IsTheFloatNearestLn10) {
   EXPECT_EQ(ln10_constant(), 2.302585124969482421875f);
 }

@@ -62,7 +62,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndNothingOnStandardError) {
   EXPECT_EQ(o.out.rfind("Usage: ornavel", 0), 0u) << o.out;
   EXPECT_NE(o.out.find("--help"), std::string::npos);
   EXPECT_NE(o.out.find("--version"), std::string::npos);
-  for (const char* option : {"--table", "--export", "--scale", "FILE"}) {
+  for (const char* option : {"--table", "--export", "--scale", "--check", "FILE"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(o.out.find("elements.csv"), std::string::npos);
@@ -106,6 +106,9 @@ TEST(CommandLine, TablesAndPicturesThatRun) {
       {"--export= and a table", {"--export=out/c.PNG", "t.csv"}, Mode::kExport, "t.csv", "out/c.PNG", 1},
       {"--scale before --export", {"--scale", "3", "--export", "c.png"}, Mode::kExport, "", "c.png", 3},
       {"--scale= at most 8", {"t.csv", "--export", "c.png", "--scale=8"}, Mode::kExport, "t.csv", "c.png", 8},
+      {"--check", {"--check"}, Mode::kCheck, "", "", 1},
+      {"--check and a table", {"t.csv", "--check"}, Mode::kCheck, "t.csv", "", 1},
+      {"--check --table", {"--check", "--table=t.csv"}, Mode::kCheck, "t.csv", "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,6 +162,12 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
       {{"--export", "a.png", "--scale", " 2"}, "ornavel: '--scale' takes a whole number from 1 to 8, not ' 2'"},
       {{"--export", "a.png", "--scale=2", "--scale=2"}, "ornavel: option '--scale' given twice"},
       {{"--scale", "2"}, "ornavel: option '--scale' goes with '--export'"},
+      {{"--check", "--scale", "2"}, "ornavel: option '--scale' goes with '--export'"},
+      {{"--check=t.csv"}, "ornavel: option '--check' takes no value"},
+      {{"--check", "--check"}, "ornavel: option '--check' given twice"},
+      {{"--check", "--export", "c.png"}, "ornavel: options '--check' and '--export' do not go together"},
+      {{"--export", "c.png", "--check"}, "ornavel: options '--export' and '--check' do not go together"},
+      {{"--check", "a.csv", "b.csv"}, "ornavel: one table only, not both 'a.csv' and 'b.csv'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

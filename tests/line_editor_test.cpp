@@ -366,9 +366,9 @@ TEST(LineEditor, InputCursorFollowsTheEditingPositionAndLeavesAtEnter) {
   EXPECT_EQ(feed_all(editor, keys({kEnter})).status, LineEditor::Status::kDone);
   EXPECT_TRUE(inverted_cells(screen).empty());
   EXPECT_EQ(row_text(screen, kPromptRow), padded("abc"));
-  // ENTER leaves the text cursor after the line, wherever the editing position was.
+  // ENTER leaves the text cursor at the editing position, not after the line.
   EXPECT_EQ(screen.cursor_row(), kPromptRow);
-  EXPECT_EQ(screen.cursor_column(), 4);
+  EXPECT_EQ(screen.cursor_column(), 2);
   EXPECT_FALSE(screen.wrap_pending());
 }
 
@@ -557,13 +557,57 @@ TEST(ReadAnswerLine, AFortyCharacterAnswerEndsOnTheNextRow) {
   EXPECT_EQ(screen.cursor_column(), 1);
 }
 
-TEST(ReadAnswerLine, EnterInTheMiddleOfAWrappedLineGoesBelowTheLine) {
+// The new line after ENTER starts from the row the text cursor stood on, which
+// inside a wrapped answer is not the answer's last row.
+struct EnterRowCase {
+  std::size_t length;  // letters typed from row 21
+  int rights;          // Right presses after Home; -1: no Home, ENTER at the end
+  int next_row;        // where the text cursor stands after the answer
+};
+
+class EnterInAWrappedAnswer : public testing::TestWithParam<EnterRowCase> {};
+
+TEST_P(EnterInAWrappedAnswer, NewLineStartsFromTheTextCursorsRow) {
+  const EnterRowCase& c = GetParam();
   ChartScreen screen;
   prompt_screen(screen);
-  FakeKeyboard keyboard(screen, keys({letters(45), kHome, kEnter}));
-  EXPECT_EQ(read(screen, keyboard).answer, letters(45));
-  EXPECT_EQ(screen.cursor_row(), 23);
+  std::vector<KeyEvent> script = keys({letters(c.length)});
+  if (c.rights >= 0) {
+    script.push_back(KeyEvent::of(kHome));
+    script.insert(script.end(), static_cast<std::size_t>(c.rights), KeyEvent::of(kRight));
+  }
+  script.push_back(KeyEvent::of(kEnter));
+  FakeKeyboard keyboard(screen, script);
+  EXPECT_EQ(read(screen, keyboard).answer, letters(c.length));
+  EXPECT_EQ(screen.cursor_row(), c.next_row);
   EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(scrolled_rows(screen), 0);
+  EXPECT_EQ(row_text(screen, 22), padded(letters(c.length).substr(40, 40)));  // left as typed
+}
+
+INSTANTIATE_TEST_SUITE_P(Spots, EnterInAWrappedAnswer,
+                         testing::Values(EnterRowCase{45, 0, 22},    // on the first row
+                                         EnterRowCase{45, 39, 22},   // its last cell
+                                         EnterRowCase{45, 40, 23},   // first cell of the second
+                                         EnterRowCase{45, -1, 23},   // at the end
+                                         EnterRowCase{80, -1, 23},   // at the end, wrap pending
+                                         EnterRowCase{90, 0, 22},
+                                         EnterRowCase{90, 85, 24}));
+
+TEST(ReadAnswerLine, RedoFromStartIsPlacedFromTheRowWhereEnterWasPressed) {
+  ChartScreen screen;
+  prompt_screen(screen);
+  // Three rows of answer with a comma; ENTER with the cursor on its first row.
+  const std::string answer = "a," + letters(108);
+  FakeKeyboard keyboard(screen, keys({answer, kHome, kRight, kEnter, "ok", kCtrlC}));
+  EXPECT_TRUE(read(screen, keyboard).broke);
+  EXPECT_EQ(row_text(screen, 21), answer.substr(0, 40));
+  EXPECT_EQ(row_text(screen, 22), answer.substr(40, 40));
+  // The message covers the start of the answer's last row; the rest stays.
+  EXPECT_EQ(row_text(screen, 23), "Redo from start" + padded(answer.substr(95), 25));
+  EXPECT_EQ(left_text(screen, 24), padded("ok", 30));
+  EXPECT_EQ(keyboard.waits.at(answer.size() + 3), (FakeKeyboard::Spot{24, 1}));  // the fresh line
+  EXPECT_EQ(scrolled_rows(screen), 0);
 }
 
 TEST(ReadAnswerLine, TwoItemsAskForARedoBelowTheLine) {

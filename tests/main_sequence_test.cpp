@@ -2,11 +2,14 @@
 // and every way it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "program/installed_table.hpp"
 #include "program/main_sequence.hpp"
+#include "runctl/trap.hpp"
 #include "support/null_display.hpp"
 #include "support/memory_files.hpp"
 #include "screen/chart_screen.hpp"
@@ -127,7 +130,7 @@ TEST(MainSequence, BrokenTablesDrawNothingAndSayWhyOnStandardError) {
       {"missing", "", "ornavel: no elements.csv in /home/ana; the shipped chart: ornavel " + std::string(kShippedTable)},
       {"cut short", good + "X,100,51,1,1", "ornavel: elements.csv:3: record 2, field 6: Input past end of file"},
       {"blank line after the last record", good + "\r\n",
-       "ornavel: elements.csv:3: record 2, field 2: Input past end of file"},
+       "ornavel: elements.csv:4: record 2, field 2: Input past end of file"},
       {"overflow", good + record(40000, 1, "1", "s"), "ornavel: elements.csv:3: record 2, field 2: Overflow"},
       {"empty file", std::string("\x1a", 1), "ornavel: elements.csv:1: header, field 1: Input past end of file"},
   };
@@ -170,18 +173,18 @@ TEST(MainSequence, ReadingFailuresNameTheLineAndWhereTheFieldsSlid) {
     std::vector<std::string> lines;
   } cases[] = {
       {"lines that end with LF alone", table(15, "\n"),
-       {"ornavel: elements.csv:16: record 14, field 6: Input past end of file",
+       {"ornavel: elements.csv:17: record 14, field 6: Input past end of file",
         "ornavel: elements.csv:1: line 1 ends with LF alone, which ends no field; the table needs CR LF line ends"}},
       {"one comma too many in line 7", edited(table(20), 7, ",1,1,", ",1,,1,"),
-       {"ornavel: elements.csv:21: record 21, field 2: Input past end of file",
+       {"ornavel: elements.csv:22: record 21, field 2: Input past end of file",
         "ornavel: elements.csv:7: record 7 began inside line 7, after the ten fields of record 6: the line holds more "
         "than ten fields"}},
       {"one field too few in line 4", edited(table(20), 4, ",1950\r\n", "\r\n"),
-       {"ornavel: elements.csv:21: record 20, field 10: Input past end of file",
+       {"ornavel: elements.csv:22: record 20, field 10: Input past end of file",
         "ornavel: elements.csv:4: record 3 began in line 4 and ended inside line 5, where record 4 began: line 4 holds "
         "fewer than ten fields"}},
       {"a header of nine names", edited(table(3), 1, ",Year", ""),
-       {"ornavel: elements.csv:4: record 3, field 10: Input past end of file",
+       {"ornavel: elements.csv:5: record 3, field 10: Input past end of file",
         "ornavel: elements.csv:1: the header began in line 1 and ended inside line 2, where record 1 began: line 1 "
         "holds fewer than ten fields"}},
       {"a number out of range, nothing slid", edited(table(5), 4, "103", "40000"),
@@ -190,7 +193,7 @@ TEST(MainSequence, ReadingFailuresNameTheLineAndWhereTheFieldsSlid) {
        {"ornavel: elements.csv:3: record 2, field 6: Overflow"}},
       {"a LF alone after the shift began",
        edited(edited(edited(table(8), 3, ",1,1,", ",1,,1,"), 6, "\r\n", "\n"), 8, ",1,1,", ",1,,1,"),
-       {"ornavel: elements.csv:9: record 9, field 2: Input past end of file",
+       {"ornavel: elements.csv:10: record 9, field 2: Input past end of file",
         "ornavel: elements.csv:6: line 6 ends with LF alone, which ends no field; the table needs CR LF line ends",
         "ornavel: elements.csv:3: record 3 began inside line 3, after the ten fields of record 2: the line holds more "
         "than ten fields"}},
@@ -269,7 +272,19 @@ TEST(MainSequence, NoDisplayGivesTheFatalReportAndExitCode255) {
     EXPECT_EQ(run.console.out, expected);
     EXPECT_EQ(run.keyboard.any_key_waits, terminal ? 1 : 0);
     EXPECT_EQ(run.console.pauses, terminal ? 1 : 0);
+    EXPECT_TRUE(run.console.errors.empty());  // nothing said: no reason was given
   }
+}
+
+// The reason comes first, as one line on standard error; standard output
+// holds the fatal report alone.
+TEST(MainSequence, NoDisplaySaysWhyOnStandardError) {
+  ProgramRun run;
+  run.display = testing::NullDisplay(false, "DISPLAY is not set");
+  EXPECT_EQ(run.go(), 255);
+  EXPECT_EQ(run.console.out,
+            "\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n");
+  EXPECT_EQ(run.console.errors, std::vector<std::string>{"ornavel: cannot open a display: DISPLAY is not set"});
 }
 
 TEST(MainSequence, EndOfInputAtThePrompt) {
@@ -311,6 +326,54 @@ TEST(MainSequence, QuitEndsNormallyWithoutThePause) {
   EXPECT_EQ(run.go(), 0);
   EXPECT_EQ(run.console.out, "");
   EXPECT_EQ(run.keyboard.any_key_waits, 0);
+}
+
+// The file layer ends the reading with a quit when a terminate signal comes
+// while it waits for bytes: the program ends at once, normally and quietly,
+// with the table closed and nothing plotted, the prompt never reached.
+TEST(MainSequence, AQuitWhileTheTableIsOpenedOrReadEndsTheProgramNormally) {
+  struct QuittingFile final : InputFile {
+    std::size_t reads = 0, quit_at;
+    explicit QuittingFile(std::size_t at) : quit_at(at) {}
+    std::size_t read(std::uint8_t* buffer, std::size_t capacity) override {
+      if (reads++ == quit_at) throw QuitRequest{};
+      const std::string bytes = record(100, 50, "1", "s");  // never ends otherwise
+      const std::size_t n = std::min(capacity, bytes.size());
+      std::copy_n(bytes.begin(), n, buffer);
+      return n;
+    }
+  };
+  struct QuittingFiles final : FileSystem {
+    int quit_at;  // -1: at the opening
+    int closes = 0;
+    explicit QuittingFiles(int at) : quit_at(at) {}
+    std::unique_ptr<InputFile> open_for_reading(std::string_view) override {
+      if (quit_at < 0) throw QuitRequest{};
+      return std::make_unique<QuittingFile>(static_cast<std::size_t>(quit_at));
+    }
+    std::unique_ptr<InputFile> open_path_for_reading(std::string_view path) override {
+      return open_for_reading(path);
+    }
+    void close_all() override { ++closes; }
+    std::string current_directory() const override { return "/home/ana"; }
+  };
+  for (int at : {-1, 0, 1, 50}) {
+    SCOPED_TRACE(at);
+    for (bool terminal : {false, true}) {
+      ProgramRun run;
+      run.console.terminal = terminal;
+      QuittingFiles files(at);
+      run.keyboard.on_first_wait = [&] { run.reached_prompt = true; };
+      Devices devices{run.screen, run.display, run.keyboard, run.console, files};
+      EXPECT_EQ(run_chart(devices), 0);
+      EXPECT_FALSE(run.reached_prompt);
+      EXPECT_EQ(run.keyboard.any_key_waits, 0);
+      EXPECT_EQ(run.console.out, "");
+      EXPECT_TRUE(run.console.errors.empty());
+      EXPECT_EQ(files.closes, 1);
+      EXPECT_FALSE(run.screen.in_chart_mode());
+    }
+  }
 }
 
 TEST(MainSequence, OnlyTheFirst5000RecordsAreDrawn) {

@@ -2,6 +2,7 @@
 // and the conversions into integer and float fields.
 #include "chart/number_rules.hpp"
 #include "chart/decimal_scaling.hpp"
+#include "chart/number_syntax.hpp"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,33 @@ TEST(NumberWindows, ATextIsJudgedOnItsFirst128BytesAfterBlanks) {
   // Inner blanks do count towards the window.
   EXPECT_EQ(value_of_duration_text("-" + std::string(127, ' ') + "5"), 0.0);
   EXPECT_EQ(value_of_duration_text("-" + std::string(100, ' ') + "5"), -5.0);
+}
+
+// Where the number ends: the bytes after it (and after its blanks and type
+// mark) are the ones the rules ignore, which a table check points out.
+TEST(NumberEnd, IsRightAfterTheNumberItsBlanksAndItsMark) {
+  struct Case {
+    std::string text;
+    WrittenNumber::Form form;
+    std::size_t end;
+  };
+  using Form = WrittenNumber::Form;
+  const Case cases[] = {
+      {"", Form::kNone, 0},          {"abc", Form::kNone, 0},       {"  -", Form::kNone, 0},
+      {"\"190\"", Form::kNone, 0},   {"12", Form::kDecimal, 2},     {"  12", Form::kDecimal, 4},
+      {"12abc", Form::kDecimal, 2},  {"4.46x3e9", Form::kDecimal, 4}, {"1 000", Form::kDecimal, 5},
+      {"1.5e3", Form::kDecimal, 5},  {"12E", Form::kDecimal, 3},    {"12e+", Form::kDecimal, 4},
+      {"1.2.3", Form::kDecimal, 3},  {"12-3", Form::kDecimal, 2},   {"12 \t", Form::kDecimal, 4},
+      {"7%", Form::kDecimal, 2},     {"0#x", Form::kDecimal, 2},    {"1! ", Form::kDecimal, 2},
+      {"12 e 3 !", Form::kDecimal, 8}, {"&H1F", Form::kHexOrOctal, 4}, {"&H1Fz", Form::kHexOrOctal, 4},
+      {"&o17%x", Form::kHexOrOctal, 5}, {"&H", Form::kHexOrOctal, 2}, {"&H1F ", Form::kHexOrOctal, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(shown(c.text));
+    const WrittenNumber number = parse_number(as_bytes(c.text));
+    EXPECT_EQ(number.form, c.form);
+    EXPECT_EQ(number.end, c.end);
+  }
 }
 
 struct IntegerCase {

@@ -55,6 +55,18 @@ TEST(RunControl, EnvironmentErrorsAreNeverTrapped) {
   }
 }
 
+// A request to end (a terminate signal, the window closed) is no error: no
+// trap takes it, and it leaves the trap and handling states alone.
+TEST(RunControl, AQuitRequestPassesThroughEveryTrapState) {
+  for (TrapState state : {TrapState::kNone, TrapState::kExitPrompt, TrapState::kNextStep}) {
+    RunControl control;
+    control.arm(state);
+    EXPECT_THROW(control.run(kStep, [] { throw QuitRequest{}; }), QuitRequest);
+    EXPECT_FALSE(control.handling());
+    EXPECT_EQ(control.trap_state(), state);
+  }
+}
+
 TEST(RunControl, NothingIsTrappedAfterTrappingEnded) {
   RunControl control;
   control.arm(TrapState::kNextStep);

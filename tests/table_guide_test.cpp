@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/colour_rule.hpp"
+#include "chart/table_check.hpp"
 #include "chart/table_reader.hpp"
 #include "support/memory_files.hpp"
 
@@ -171,6 +172,43 @@ TEST(TableGuide, EveryExampleReadsAsTheGuideSays) {
       if (expect.count("column")) {
         EXPECT_EQ(store->column[1], std::stoi(expect.at("column")));
       }
+    }
+  }
+}
+
+// `ornavel --check` over every example: it reads exactly as the chart does,
+// so it stops where the reader stops, with the same error, record and field,
+// and otherwise counts the same records.
+TEST(TableGuide, TheCheckReadsEveryExampleAsTheChartDoes) {
+  const std::vector<Example> examples = load_examples();
+  ASSERT_GE(examples.size(), 40u) << "the guide's examples were not found";
+  for (const Example& example : examples) {
+    SCOPED_TRACE("example at docs/table-format.md:" + std::to_string(example.line));
+    MemoryInputFile file(example.table);
+    TableReader reader(file);
+    auto store = std::make_unique<RecordStore>();
+    std::int64_t count = 0, record = 0;
+    ErrorNumber error = 0;
+    try {
+      reader.read_header();
+      while (!reader.at_end()) reader.read_record(*store, record = ++count);
+    } catch (const RaisedError& e) {
+      error = e.number();
+    }
+
+    MemoryInputFile again(example.table);
+    const CheckReport report = check_table(again);
+    EXPECT_EQ(report.records, count);
+    ASSERT_EQ(report.stop.has_value(), error != 0);
+    if (report.stop) {
+      EXPECT_EQ(report.stop_error, error);
+      EXPECT_EQ(report.stop->record, record);
+      EXPECT_EQ(report.stop->field, reader.field_number());
+      EXPECT_EQ(report.stop->message, error_message(error));
+      EXPECT_EQ(example.expect.count("error"), 1u);
+    } else {
+      EXPECT_EQ(report.drawn + report.off_picture, std::min<std::int64_t>(count, RecordStore::kCapacity));
+      EXPECT_EQ(example.expect.count("error"), 0u);
     }
   }
 }

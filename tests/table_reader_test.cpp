@@ -59,10 +59,12 @@ struct TableResult {
 };
 
 // Reads a table the way the program does: header, then records while the
-// end-of-table test is false, until the end or the first error.
-TableResult read_table(InputFile& file) {
+// end-of-table test is false, until the end or the first error; keeps the
+// records' first fields in `names` when given.
+TableResult read_table(InputFile& file, RecordNames* names = nullptr) {
   TableResult result;
   TableReader reader(file);
+  reader.keep_names(names);
   try {
     reader.read_header();
     while (!reader.at_end()) {
@@ -112,6 +114,14 @@ TableResult read_every_way(const MemoryInputFile& file) {
   {
     SCOPED_TRACE("1-byte chunks");
     expect_same(read_table(single), first);
+  }
+  {
+    // Keeping the names changes nothing else the reader does.
+    SCOPED_TRACE("with names kept");
+    MemoryInputFile named = file;
+    named.chunks_of(3);
+    auto names = std::make_unique<RecordNames>();
+    expect_same(read_table(named, names.get()), first);
   }
   for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
     for (std::size_t max : {7u, 300u}) {
@@ -478,6 +488,57 @@ TEST(TableReader, RandomTablesReadTheSameInAnyChunks) {
   }
 }
 
+// The side store of first fields: the value as the text rules give it, at
+// most 24 bytes, control bytes as '?'.
+TEST(TableReader, KeepsEachStoredRecordsFirstField) {
+  struct Case {
+    std::string field;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"238U", "238U"},
+      {"  238U  ", "238U"},
+      {"\"238U, the long one\"", "238U, the long one"},
+      {"\t\"x\"y", "x"},
+      {"", ""},
+      {"\"\"", ""},
+      {std::string("2\0" "38U", 5), "238U"},  // NULs are dropped
+      {"a\tb\x1b[2Jc\x7f", "a?b?[2Jc?"},
+      {"\"two\r\nlines\"", "two??lines"},
+      {"a\nb", "ab"},  // a line feed in an unquoted text is dropped
+      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwx"},
+      {"\"" + std::string(100000, 'n') + "\"", std::string(24, 'n')},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  std::string table = kHeader;
+  for (const Case& c : cases) table += c.field + ",1,2,0,0,1,s,,,\r\n";
+  for (std::size_t chunk : {0u, 1u, 5u}) {
+    MemoryInputFile file(table);
+    file.chunks_of(chunk);
+    auto names = std::make_unique<RecordNames>();
+    const TableResult r = read_table(file, names.get());
+    ASSERT_EQ(r.error, 0);
+    ASSERT_EQ(r.count, static_cast<std::int64_t>(std::size(cases)));
+    for (std::size_t k = 1; k <= std::size(cases); ++k) {
+      EXPECT_EQ(names->name(k), cases[k - 1].name) << shown(cases[k - 1].field) << ", chunks of " << chunk;
+      expect_record(r, k, 1, 2, 1.0f, unit("s "));
+    }
+  }
+}
+
+TEST(TableReader, KeepsNamesOnlyForStoredRecords) {
+  std::string table = kHeader;
+  for (int k = 1; k <= 5001; ++k) table += "r" + std::to_string(k) + ",1,2,0,0,1,s,,,\r\n";
+  auto names = std::make_unique<RecordNames>();
+  MemoryInputFile file(table);
+  const TableResult r = read_table(file, names.get());
+  EXPECT_EQ(r.count, 5001);
+  EXPECT_EQ(names->name(1), "r1");
+  EXPECT_EQ(names->name(5000), "r5000");
+  EXPECT_EQ(names->name(0), "");
+  EXPECT_EQ(sizeof names->names, 5001u * 24u);
+}
+
 // ---------------------------------------------------------------------------
 // Lines for messages, as an editor counts them: a line ends at LF, CR LF or a
 // CR alone. They never change what is read.
@@ -551,7 +612,7 @@ const std::string kThird = record("50", "60", "2", "h");
 INSTANTIATE_TEST_SUITE_P(
     Tables, LinesTest,
     ::testing::Values(
-        LinesCase{"a good table: the last field read is in the last line", kPlainTable, 0, 3, {}, {}},
+        LinesCase{"a good table: field 6 of the last record is in the last line", kPlainTable, 0, 3, {}, {}},
         LinesCase{"an empty table", "", err::kInputPastEnd, 1, {}, {}},
         LinesCase{"a number out of range in line 3", kHeader + kFirst + record("40000", "1", "1", "s") + kThird,
                   err::kOverflow, 3, {}, {}},
@@ -561,28 +622,28 @@ INSTANTIATE_TEST_SUITE_P(
                   kHeader + "n,1,2,1,1,1,s,\"a\r\nb\r\nc\",y,z\r\n" + record("1", "2", "1e39", "s"), err::kOverflow, 5, {}, {}},
         LinesCase{"lines that end with CR alone", replace_all(kHeader + kFirst + record("1", "&H10000", "1", "s"), "\r\n", "\r"),
                   err::kOverflow, 3, {}, {}},
-        LinesCase{"a blank line after the last record: the table ends in that line", kPlainTable + "\r\n",
-                  err::kInputPastEnd, 4, {}, {}},
+        LinesCase{"a blank line after the last record: the table ends below it", kPlainTable + "\r\n",
+                  err::kInputPastEnd, 5, {}, {}},
         LinesCase{"cut inside the last line", kHeader + kFirst + "n,1,2", err::kInputPastEnd, 3, {}, {}},
         LinesCase{"a comma too many in line 3",
-                  kHeader + kFirst + "name,30,40,,1.5,2,-,s,x,y,z\r\n" + kThird, err::kInputPastEnd, 4,
+                  kHeader + kFirst + "name,30,40,,1.5,2,-,s,x,y,z\r\n" + kThird, err::kInputPastEnd, 5,
                   Inside{3, 3, 3}, {}},
         LinesCase{"a field too few in line 2",
-                  kHeader + "name,10,20,1.5,2,1.5,ms,x,y\r\n" + kSecond + kThird, err::kInputPastEnd, 4,
+                  kHeader + "name,10,20,1.5,2,1.5,ms,x,y\r\n" + kSecond + kThird, err::kInputPastEnd, 5,
                   Inside{2, 3, 2}, {}},
         LinesCase{"a record over three lines, then one that begins inside a line",
-                  kHeader + "name,10,20\r\n1.5,2\r\n1.5,ms,x,y,z,extra," + kSecond, err::kInputPastEnd, 4,
+                  kHeader + "name,10,20\r\n1.5,2\r\n1.5,ms,x,y,z,extra," + kSecond, err::kInputPastEnd, 5,
                   Inside{2, 4, 2}, {}},
-        LinesCase{"a header of nine names", "a,b,c,d,e,f,g,h,i\r\n" + kFirst + kSecond, err::kInputPastEnd, 3,
+        LinesCase{"a header of nine names", "a,b,c,d,e,f,g,h,i\r\n" + kFirst + kSecond, err::kInputPastEnd, 4,
                   Inside{1, 2, 1}, {}},
-        LinesCase{"a header of eleven names", "a,b,c,d,e,f,g,h,i,j,k\r\n" + kFirst + kSecond, err::kInputPastEnd, 3,
+        LinesCase{"a header of eleven names", "a,b,c,d,e,f,g,h,i,j,k\r\n" + kFirst + kSecond, err::kInputPastEnd, 4,
                   Inside{1, 1, 1}, {}},
-        LinesCase{"lines that end with LF alone", replace_all(kPlainTable + kThird, "\r\n", "\n"), err::kInputPastEnd, 4,
+        LinesCase{"lines that end with LF alone", replace_all(kPlainTable + kThird, "\r\n", "\n"), err::kInputPastEnd, 5,
                   Inside{1, 2, 1}, 1},
-        LinesCase{"a LF alone at the very end made nothing slide", kHeader + kFirst + "n,1,2\n", err::kInputPastEnd, 3,
+        LinesCase{"a LF alone at the very end made nothing slide", kHeader + kFirst + "n,1,2\n", err::kInputPastEnd, 4,
                   {}, {}},
         LinesCase{"one LF alone in line 3", kHeader + kFirst + record("30", "40", "-", "s", "\n") + kThird,
-                  err::kInputPastEnd, 4, Inside{3, 4, 3}, 3},
+                  err::kInputPastEnd, 5, Inside{3, 4, 3}, 3},
         LinesCase{"a line feed inside quotes ends a line, but is not a lone one outside quotes",
                   kHeader + "n,1,2,1,1,1,s,\"a\nb\",y,z\r\n" + record("40000", "1", "1", "s"), err::kOverflow, 4, {}, {}},
         LinesCase{"a record that begins right after a closing quote",

@@ -13,8 +13,6 @@ namespace {
 // Room after the buffered bytes: the 0x1A mark and what may be read after it.
 constexpr std::size_t kTail = kReadableAfterEnd;
 
-bool is_line_end(std::uint8_t b) { return b == '\r' || b == '\n'; }
-
 }  // namespace
 
 std::uint64_t count_line_ends(const std::uint8_t* begin, const std::uint8_t* end, bool cr_before) {
@@ -88,6 +86,7 @@ bool ByteSource::refill() {
   count_lines_of_buffer();
   // Empty first, so that a read that raises an error leaves a valid state.
   std::uint8_t* start = buffer_.get();
+  before_buffer_ += static_cast<std::uint64_t>(end_ - start);
   pos_ = end_ = start;
   start[0] = kEndOfTableByte;
   const std::size_t n = std::min(file_.read(start, capacity_), capacity_);
@@ -131,19 +130,10 @@ void ByteSource::count_lines_of_buffer() {
   }
   line_ends_before_ += count_line_ends(from, end_, cr_before_);
   if (end_ > from) cr_before_ = end_[-1] == '\r';
-  if (end_ > start) {
-    last_byte_before_ = end_[-1];
-    bytes_before_ = true;
-  }
 }
 
-std::uint64_t ByteSource::last_line() const {
-  const std::uint8_t* start = buffer_.get();
-  const std::uint64_t ends = line_ends_before_ + count_line_ends(start, pos_, cr_before_);
-  const bool any = pos_ > start || bytes_before_;
-  const std::uint8_t last = pos_ > start ? pos_[-1] : last_byte_before_;
-  // A table that ends with a line end ends in the line that it closes.
-  return 1 + ends - (any && is_line_end(last) ? 1 : 0);
+std::uint64_t ByteSource::line_here() const {
+  return 1 + line_ends_before_ + count_line_ends(buffer_.get(), pos_, cr_before_);
 }
 
 }  // namespace ornavel

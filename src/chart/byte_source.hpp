@@ -112,11 +112,14 @@ class ByteSource {
     return {start, pos_};
   }
 
+  // How many of the file's bytes lie before the next one get() returns.
+  std::uint64_t offset() const { return before_buffer_ + static_cast<std::uint64_t>(pos_ - buffer_.get()); }
+
   // Marks the place of the byte the last get() returned (not kEnd).
   void mark_last(std::size_t slot) { marks_[slot].at = pos_ - 1; }
-  // Marks the end of the table, just met: its line is the last line, the one
-  // of the table's last byte (line 1 for an empty table).
-  void mark_end(std::size_t slot) { marks_[slot] = {nullptr, last_line()}; }
+  // Marks the end of the table, just met: after a final line end, the line
+  // below the last one (line 1 for an empty table).
+  void mark_end(std::size_t slot) { marks_[slot] = {nullptr, line_here()}; }
   // Slot `to` marks what `from` marks.
   void copy_mark(std::size_t from, std::size_t to) { marks_[to] = marks_[from]; }
   // The line of what `slot` marks; 1 when nothing was marked there.
@@ -139,20 +142,20 @@ class ByteSource {
   // Before the buffered bytes are replaced: the lines of the places marked in
   // them, and the line ends they hold.
   void count_lines_of_buffer();
-  std::uint64_t last_line() const;
+  // The line of the next byte.
+  std::uint64_t line_here() const;
 
   InputFile& file_;
   std::size_t capacity_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   const std::uint8_t* pos_;
   const std::uint8_t* end_;
+  std::uint64_t before_buffer_ = 0;  // the file's bytes before those buffered
   bool ended_ = false;
   // Line ends before the buffered bytes, and whether the byte just before
-  // them was a CR (or a LF: the last byte before them).
+  // them was a CR.
   std::uint64_t line_ends_before_ = 0;
   bool cr_before_ = false;
-  std::uint8_t last_byte_before_ = 0;
-  bool bytes_before_ = false;
   std::array<Mark, kMarks> marks_{};
 };
 

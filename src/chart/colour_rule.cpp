@@ -72,6 +72,18 @@ UnitCode fold_unit_code(UnitCode code) {
   return code;
 }
 
+UnitKind unit_kind(UnitCode folded) {
+  const Unit* unit = find_unit(folded);
+  if (unit == nullptr) return UnitKind::kNotInTable;
+  switch (unit->action) {
+    case UnitAction::kBrightest: return UnitKind::kStable;
+    case UnitAction::kMarker: return UnitKind::kUnknown;
+    case UnitAction::kSeconds:
+    case UnitAction::kScale: break;
+  }
+  return UnitKind::kTime;
+}
+
 float ln10_constant() {
   const float ten = 10.0f;
   return static_cast<float>(natural_log(ten));

@@ -9,6 +9,15 @@ namespace ornavel {
 // Letters A..Z become a..z; every other byte stays.
 UnitCode fold_unit_code(UnitCode code);
 
+// What a folded unit code is to the colour rule.
+enum class UnitKind : std::uint8_t {
+  kNotInTable,  // drawn black, whatever the duration
+  kStable,      // "st": the brightest grey
+  kUnknown,     // "un": the marker red
+  kTime,        // a unit of time: the duration decides
+};
+UnitKind unit_kind(UnitCode folded);
+
 // ln 10 computed from the 32-bit float 10 and rounded to a 32-bit float.
 float ln10_constant();
 

@@ -158,6 +158,7 @@ bool FieldReader::ends_unquoted_field(bool numeric, OnLineFeed on_line_feed) {
       end_line_after_cr();
       return true;
     case '\n': {
+      if (observer_ != nullptr) [[unlikely]] observer_->line_feed_in_field(bytes_.offset() - 1);
       const bool first = !lone_line_feed_;
       if (first) bytes_.mark_last(kLoneLineFeed);
       const bool more = pass_line_feeds(bytes_, on_line_feed);
@@ -196,6 +197,11 @@ void FieldReader::skip_text() {
 }
 
 void FieldReader::read_text(TextValue& value) {
+  value.clear();
+  read_any_text(value);
+}
+
+void FieldReader::read_text(TextHead& value) {
   value.clear();
   read_any_text(value);
 }

@@ -8,6 +8,7 @@
 // a run at a time (ByteSource::take_until stops at every byte that has a rule
 // of its own), so the common field costs one scan and one look at its
 // separator.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "chart/byte_source.hpp"
 #include "chart/number_rules.hpp"
 #include "chart/record_store.hpp"
+#include "chart/table_observer.hpp"
 
 namespace ornavel {
 
@@ -47,13 +49,35 @@ class TextValue {
   std::array<std::uint8_t, kTextValueWindow> window_{};
 };
 
+// The first bytes of a text field's value, up to kSize: what the record's
+// name needs.
+class TextHead {
+ public:
+  static constexpr bool kKept = true;
+  static constexpr std::size_t kSize = 24;
+
+  void clear() { size_ = 0; }
+  bool wants() const { return size_ < kSize; }
+  void put(Bytes run) {
+    const std::size_t n = std::min(kSize - size_, run.size());
+    std::copy_n(run.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+    size_ += n;
+  }
+  Bytes bytes() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<std::uint8_t, kSize> bytes_{};
+  std::size_t size_ = 0;
+};
+
 // Reads fields one at a time from the data table's bytes.
 class FieldReader {
  public:
   // Places in the table whose lines messages name. kField is where the field
-  // being read or last read began (or, when the table ended before it, the
-  // last line) and kLoneLineFeed the first line feed outside quotes that did
-  // not follow a CR and had more of the table after it; the others are the table reader's to set.
+  // being read or last read began (or, when the table ended before it, where
+  // it ended) and kLoneLineFeed the first line feed outside quotes that did
+  // not follow a CR and had more of the table after it; the table reader sets
+  // the others.
   enum Place : std::size_t {
     kField, kLoneLineFeed, kDurationField, kRecord, kPreviousRecord,
     kRecordInsideLine, kRecordBeforeIt, kFirstRecordNotStored,
@@ -74,6 +98,7 @@ class FieldReader {
   void skip_text();
   // A text field into `value` (cleared first).
   void read_text(TextValue& value);
+  void read_text(TextHead& value);
   // A numeric field into an integer field and into a float field.
   std::int16_t read_integer() { return integer_field_value(read_number_text()); }
   float read_float() { return float_field_value(read_number_text()); }
@@ -90,10 +115,16 @@ class FieldReader {
   // Place `to` is where `from` is.
   void remember(Place from, Place to) { bytes_.copy_mark(from, to); }
 
- private:
   // A numeric field's text, or at least its first kNumericFieldWindow bytes
   // after its leading blanks; valid until the next field is read.
   Bytes read_number_text();
+
+  // How many of the table's bytes lie before the next field.
+  std::uint64_t offset() const { return bytes_.offset(); }
+  // Told of every line feed that ends no field (none when null).
+  void observe(TableObserver* observer) { observer_ = observer; }
+
+ private:
 
   template <class Value>
   void read_any_text(Value& value);
@@ -147,6 +178,7 @@ class FieldReader {
   }
 
   ByteSource bytes_;
+  TableObserver* observer_ = nullptr;
   std::array<std::uint8_t, kNumericFieldWindow> number_text_{};
   std::size_t number_size_ = 0;
   std::uint64_t line_ends_ = 0;

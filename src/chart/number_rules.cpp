@@ -35,11 +35,13 @@ double value_of_number(Bytes text) {
   return number.negative ? -magnitude : magnitude;
 }
 
-double value_of_numeric_field(Bytes field_text) {
-  return value_of_number(window_after_blanks(field_text, kNumericFieldWindow));
-}
+Bytes numeric_field_window(Bytes field_text) { return window_after_blanks(field_text, kNumericFieldWindow); }
 
-double value_of_duration_text(Bytes text) { return value_of_number(window_after_blanks(text, kTextValueWindow)); }
+Bytes duration_text_window(Bytes text) { return window_after_blanks(text, kTextValueWindow); }
+
+double value_of_numeric_field(Bytes field_text) { return value_of_number(numeric_field_window(field_text)); }
+
+double value_of_duration_text(Bytes text) { return value_of_number(duration_text_window(text)); }
 
 std::int16_t to_integer_field(double value) { return to_int16(value); }
 

@@ -26,6 +26,11 @@ inline constexpr std::size_t kTextValueWindow = 128;
 // double or a hexadecimal or octal number of more than 32 bits.
 double value_of_number(Bytes text);
 
+// The bytes of a numeric field's text, or of the duration text, that the
+// number rules look at: up to the window's size after the leading blanks.
+Bytes numeric_field_window(Bytes field_text);
+Bytes duration_text_window(Bytes text);
+
 // value_of_number of the first kNumericFieldWindow bytes after the leading blanks.
 double value_of_numeric_field(Bytes field_text);
 

@@ -14,6 +14,8 @@ constexpr int kMaxSignificantDigits = 19;
 // a few hundred anyway.
 constexpr std::int64_t kExponentCap = 1'000'000;
 
+bool is_type_mark(int b) { return b == '!' || b == '#' || b == '%' || b == '&' || b == '@'; }
+
 // Blanks inside a decimal number are ignored wherever they stand.
 bool is_inner_blank(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
 bool is_digit(std::uint8_t b) { return b >= '0' && b <= '9'; }
@@ -77,6 +79,7 @@ constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
   WrittenNumber number{.form = WrittenNumber::Form::kHexOrOctal};
   number.whole = value <= 0xFFFFu ? static_cast<std::int16_t>(static_cast<std::uint16_t>(value))
                                   : static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+  number.end = i < n && is_type_mark(text[i]) ? i + 1 : i;
   return number;
 }
 
@@ -114,11 +117,12 @@ class DecimalDigits {
             .fits_fixed = fixed_point_fits(negative)};
   }
 
-  WrittenNumber number(bool negative) const {
+  WrittenNumber number(bool negative, std::size_t end) const {
     return {.form = WrittenNumber::Form::kDecimal,
             .negative = negative,
             .digits = digits_,
-            .power = shift_ + (negative_exponent_ ? -exponent_ : exponent_)};
+            .power = shift_ + (negative_exponent_ ? -exponent_ : exponent_),
+            .end = end};
   }
 
  private:
@@ -190,7 +194,7 @@ WrittenNumber decimal(Bytes text, std::size_t i) {
   // exists: 1e400% is a type mismatch, not an overflow.
   const int mark = i < n ? text[i] : kNoMark;
   if (mark == '%' || mark == '&' || mark == '@') check_type_mark(mark, digits.mark_rules(negative));
-  return digits.number(negative);
+  return digits.number(negative, is_type_mark(mark) ? i + 1 : i);
 }
 
 }  // namespace

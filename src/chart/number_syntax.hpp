@@ -32,6 +32,9 @@ struct WrittenNumber {
   std::int64_t power = 0;
   // An &H or &O number as a 16- or 32-bit two's complement value.
   std::int32_t whole = 0;
+  // Where the number, the blanks after it and its type mark end in the text:
+  // the bytes from here on are ignored. 0 when no number begins.
+  std::size_t end = 0;
 };
 
 // The number `text` begins with, every byte of it looked at. Raises 13 (Type

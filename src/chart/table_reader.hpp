@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 
+#include "chart/record_names.hpp"
 #include "chart/record_store.hpp"
+#include "chart/table_observer.hpp"
 #include "devices/files.hpp"
 
 namespace ornavel {
@@ -31,12 +33,20 @@ class TableReader {
   // The field (1..10) being read or last read, for diagnostics.
   int field_number() const { return field_; }
 
+  // Shows the reading to `observer` from here on (null: to nobody). What is
+  // read, stored and raised stays the same.
+  void observe(TableObserver* observer);
+  // Keeps the first field of every stored record in `names` from here on
+  // (null: nowhere). What is read, stored and raised stays the same.
+  void keep_names(RecordNames* names) { names_ = names; }
+
   // For messages, lines as an editor counts them (a line ends at LF, CR LF or
   // a CR alone; the header's first line is line 1).
   //
   // Where the field being read or last read began: for the half-life's
   // number, worked out after the tenth field, field 6; when the table ended
-  // before the field began, the table's last line.
+  // before the field began, where it ended (after a final line end, the line
+  // below the last one).
   std::uint64_t field_line() const;
   // Where the first record that was read but not stored (the one after the
   // store's capacity) began.
@@ -59,8 +69,20 @@ class TableReader {
   std::optional<std::uint64_t> first_lone_line_feed() const;
 
  private:
+  // The reading of a record, with or without an observer to tell: two
+  // copies, so that the plain one tests for none.
+  template <bool kWatched>
+  void read_fields(RecordStore& store, std::int64_t k);
+  // Field `field` of record `record` begins (0: the header).
+  template <bool kWatched>
+  void begin_field(std::int64_t record, int field);
+  template <bool kWatched>
+  Bytes number_text(std::int64_t record);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  TableObserver* observer_ = nullptr;
+  RecordNames* names_ = nullptr;
   int field_ = 0;
   bool in_duration_rule_ = false;
   std::int64_t record_inside_line_ = 0;  // 0: none so far

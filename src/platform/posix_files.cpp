@@ -2,11 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+
+#include "platform/posix_descriptors.hpp"
+#include "platform/posix_signals.hpp"
+#include "runctl/trap.hpp"
 
 namespace ornavel {
 namespace {
@@ -39,12 +46,29 @@ bool equal_folded(const std::string& a, const std::string& b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
 }
 
+using Clock = std::chrono::steady_clock;
+constexpr auto kServiceEvery = std::chrono::milliseconds(kReadWaitServiceMs);
+
+// The requests that end the program while the table is opened or read.
+void check_requests() {
+  if (signals::quit_requested() ||
+      signals::interrupt_spread() >= std::chrono::milliseconds(kSecondInterruptAfterMs)) {
+    throw QuitRequest{};
+  }
+}
+
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(const SysCalls& calls, int fd) : calls_(calls), fd_(fd) {}
+  PosixInputFile(const SysCalls& calls, int fd, ReadWaitHook* hook)
+      : calls_(calls), fd_(fd), hook_(hook), serviced_(Clock::now()) {}
 
   std::size_t read(std::uint8_t* buffer, std::size_t capacity) override {
     for (;;) {
+      check_requests();
+      // A table that always has bytes (a huge file, /dev/zero) still lets the
+      // window be drawn.
+      if (hook_ != nullptr && Clock::now() - serviced_ >= kServiceEvery) service();
+      if (!wait_readable()) continue;
       ssize_t n = calls_.read(fd_, buffer, capacity);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno == EINTR) continue;
@@ -53,9 +77,61 @@ class PosixInputFile final : public InputFile {
   }
 
  private:
+  void service() {
+    serviced_ = Clock::now();
+    hook_->service();
+  }
+
+  // Sleeps until the table can be read (true), or a signal, the hook's
+  // descriptor or the hook's time came first (false).
+  bool wait_readable() {
+    pollfd fds[3];
+    nfds_t count = 0;
+    fds[count++] = {fd_, POLLIN, 0};
+    const int wake = signals::wake_fd();
+    if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
+    const int extra = hook_ != nullptr ? hook_->extra_fd() : -1;
+    if (extra >= 0) fds[count++] = {extra, POLLIN, 0};
+
+    int timeout_ms = -1;
+    if (hook_ != nullptr) {
+      const auto left = kServiceEvery - (Clock::now() - serviced_);
+      timeout_ms = static_cast<int>(
+          std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    } else if (wake < 0) {
+      timeout_ms = 50;  // without the signal pipe a signal could go unseen
+    }
+    const int ready = ::poll(fds, count, timeout_ms);
+    if (ready < 0) return false;  // EINTR: the loop looks at the requests again
+    if (ready == 0) {
+      if (hook_ != nullptr) service();
+      return false;
+    }
+    for (nfds_t i = 1; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == wake) {
+        signals::drain_wake();
+      } else {
+        service();
+      }
+    }
+    // POLLIN, POLLHUP, POLLERR, POLLNVAL: the read tells which.
+    return fds[0].revents != 0;
+  }
+
   const SysCalls& calls_;
   int fd_;
+  ReadWaitHook* hook_;
+  Clock::time_point serviced_;
 };
+
+// Takes O_NONBLOCK off again once the table is open: reads wait in poll(),
+// and a read that fails with EAGAIN keeps its meaning (a lock held by another
+// program).
+bool make_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
 
 }  // namespace
 
@@ -95,7 +171,9 @@ std::string case_insensitive_match(const std::vector<std::string>& names, const 
   return best;
 }
 
-constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+// Non-blocking, so that a FIFO without a writer opens at once; adopt() makes
+// the descriptor blocking again for reading.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 int PosixFileSystem::open_retrying(const std::string& path, int flags) const {
   int fd;
@@ -106,17 +184,26 @@ int PosixFileSystem::open_retrying(const std::string& path, int flags) const {
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::adopt(int fd) {
+  // Started with standard input closed, the table would take descriptor 0.
+  fd = descriptors::above_standard(fd);
+  if (fd < 0) raise_error(open_error_number(errno));
   int directory = calls_.is_directory(fd);
   if (directory != 0) {
     int error = directory < 0 ? errno : EISDIR;
     calls_.close(fd);
     raise_error(open_error_number(error));
   }
+  if (!make_blocking(fd)) {
+    const int error = errno;
+    calls_.close(fd);
+    raise_error(open_error_number(error));
+  }
   open_fds_.push_back(fd);
-  return std::make_unique<PosixInputFile>(calls_, fd);
+  return std::make_unique<PosixInputFile>(calls_, fd, hook_);
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::open_for_reading(std::string_view name) {
+  check_requests();
   const std::string wanted(name);
   int fd = open_retrying(wanted, kReadFlags);
   if (fd < 0 && errno == ENOENT) {
@@ -135,6 +222,7 @@ std::unique_ptr<InputFile> PosixFileSystem::open_for_reading(std::string_view na
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::open_path_for_reading(std::string_view path) {
+  check_requests();
   const std::string wanted(path);
   int fd = open_retrying(wanted, kReadFlags);
   if (fd < 0 && errno == ENOENT) {

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/posix_signals.hpp"
@@ -18,29 +20,83 @@ int set_mode(const termios& mode) {
   return result;
 }
 
-// The wake pipe stays readable until emptied; a wait that saw it must empty
-// it or every later wait would return at once.
-void drain_wake_pipe(int fd) {
-  std::uint8_t bytes[64];
-  while (::read(fd, bytes, sizeof bytes) > 0) {
-  }
+// True unless another process group has the terminal (a terminal that is not
+// the controlling one has no foreground, and no job control stops us there).
+bool in_foreground() {
+  const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+  return foreground < 0 || foreground == ::getpgrp();
 }
 
-// The one saved terminal mode, for restore_for_exit(): written before the
-// flag is raised, so a handler that sees the flag sees the whole mode.
-termios g_exit_mode{};
-std::atomic<bool> g_exit_mode_set{false};
+// The key pause's mode, shared with the signal handlers. The main thread
+// changes it with every signal blocked in itself, so that no handler runs on
+// it meanwhile, and under `g_busy`, which a handler on another thread waits
+// for: a handler never sees half a change, and a change never undoes a
+// handler's work.
+std::atomic<bool> g_busy{false};
+std::atomic<bool> g_on{false};       // key-by-key mode is in force
+std::atomic<bool> g_applied{false};  // and the terminal is in it now
+termios g_found{};
+termios g_keys{};
+
+void lock() {
+  while (g_busy.exchange(true, std::memory_order_acquire)) {
+  }
+}
+void unlock() { g_busy.store(false, std::memory_order_release); }
+
+class MainThreadChange {
+ public:
+  MainThreadChange() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &before_);
+    lock();
+  }
+  ~MainThreadChange() {
+    unlock();
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  MainThreadChange(const MainThreadChange&) = delete;
+  MainThreadChange& operator=(const MainThreadChange&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 }  // namespace
 
-void restore_for_exit() {
-  if (g_exit_mode_set.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_exit_mode);
+void give_back_in_handler() {
+  if (!g_on.load()) return;
+  lock();
+  if (g_applied.load()) {
+    set_mode(g_found);
+    g_applied.store(false);
+  }
+  unlock();
+}
+
+void take_again_in_handler() {
+  if (!g_on.load()) return;
+  lock();
+  if (g_on.load() && !g_applied.load() && in_foreground() && set_mode(g_keys) == 0) {
+    g_applied.store(true);
+  }
+  unlock();
 }
 
 bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 void discard_typed_ahead() {
-  if (stdin_is_terminal()) ::tcflush(STDIN_FILENO, TCIFLUSH);
+  // A background job would be stopped by SIGTTOU for flushing; it leaves the
+  // terminal's input alone. SIGTTOU stays blocked meanwhile in case the job
+  // goes to the background between the look and the flush.
+  if (!stdin_is_terminal() || !in_foreground()) return;
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool wait_for_stdin(bool watch_stdin, int timeout_ms) {
@@ -62,7 +118,7 @@ Ready wait_for_input(bool watch_stdin, int other_fd, int timeout_ms) {
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
     if (fds[i].fd == wake) {
-      drain_wake_pipe(wake);
+      signals::drain_wake();
     } else if (fds[i].fd == other_fd) {
       ready.other_ready = true;
     } else {
@@ -84,26 +140,39 @@ ReadResult read_stdin(std::uint8_t* buffer, std::size_t capacity) {
 }
 
 KeyByKeyMode::KeyByKeyMode() {
-  if (!stdin_is_terminal()) return;
-  // A background job of its own terminal would be stopped by touching it.
-  // (A terminal that is not the controlling one has no foreground to check.)
-  const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
-  if (foreground >= 0 && foreground != ::getpgrp()) return;
-  if (::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-  termios keys = saved_;
+  if (!stdin_is_terminal() || !in_foreground()) return;
+  termios found{};
+  if (::tcgetattr(STDIN_FILENO, &found) != 0) return;
+  termios keys = found;
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keys.c_cc[VMIN] = 1;
   keys.c_cc[VTIME] = 0;
-  g_exit_mode = saved_;
-  g_exit_mode_set = true;
-  active_ = set_mode(keys) == 0;
-  if (!active_) g_exit_mode_set = false;
+
+  MainThreadChange change;
+  if (g_on.load()) return;  // held already
+  g_found = found;
+  g_keys = keys;
+  // In force before the terminal changes: a signal from here on gives it back.
+  g_on.store(true);
+  signals::watch_stop_signals();
+  if (set_mode(keys) == 0) {
+    g_applied.store(true);
+    owner_ = true;
+  } else {
+    g_on.store(false);
+    signals::unwatch_stop_signals();
+  }
 }
 
 KeyByKeyMode::~KeyByKeyMode() {
-  if (!active_) return;
-  set_mode(saved_);
-  g_exit_mode_set = false;
+  if (!owner_) return;
+  MainThreadChange change;
+  if (g_applied.load()) set_mode(g_found);
+  g_applied.store(false);
+  g_on.store(false);
+  signals::unwatch_stop_signals();
 }
+
+bool KeyByKeyMode::active() const { return owner_ && g_applied.load(); }
 
 }  // namespace ornavel::terminal

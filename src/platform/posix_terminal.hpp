@@ -33,15 +33,12 @@ struct ReadResult {
 // ready, so it does not block. Interrupted reads are retried.
 ReadResult read_stdin(std::uint8_t* buffer, std::size_t capacity);
 
-// Gives standard input's terminal back the mode that key-by-key mode found,
-// if key-by-key mode is in force. For a process that must end at once (from
-// a signal or an Xlib error handler): async-signal-safe, one tcsetattr.
-void restore_for_exit();
-
 // While alive, the terminal on standard input delivers each key at once and
 // does not echo it. The mode found is given back when it ends, whichever way
-// the scope is left. Does nothing unless standard input is a terminal of
-// which this process is in the foreground (a background job must not touch it).
+// the scope is left, and also before a signal ends or stops the process; when
+// the process is continued in the foreground, key-by-key mode comes back.
+// Does nothing unless standard input is a terminal of which this process is in
+// the foreground (a background job must not touch it).
 class KeyByKeyMode {
  public:
   KeyByKeyMode();
@@ -49,12 +46,19 @@ class KeyByKeyMode {
   KeyByKeyMode(const KeyByKeyMode&) = delete;
   KeyByKeyMode& operator=(const KeyByKeyMode&) = delete;
 
-  // True when the terminal is in key-by-key mode and may be read.
-  bool active() const { return active_; }
+  // True while the terminal is in key-by-key mode and may be read (false
+  // after a stop until the process is in the foreground again).
+  bool active() const;
 
  private:
-  termios saved_{};
-  bool active_ = false;
+  bool owner_ = false;
 };
+
+// For the signal handlers and the Xlib error handlers, which end the process
+// at once (async-signal-safe): the mode found back on
+// the terminal while key-by-key mode is in force, and key-by-key mode again
+// when it is meant to be in force and this process is in the foreground.
+void give_back_in_handler();
+void take_again_in_handler();
 
 }  // namespace ornavel::terminal

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/display.hpp"
 
@@ -53,21 +54,37 @@ class SdlFrontEnd final : public Display {
   // the window was refreshed. True when standard input is ready.
   bool wait(bool watch_stdin);
 
+  // While the program is busy (the table is read): the window's own events
+  // are handled (redraws, full screen, the close) and the frame shown again
+  // when it needs it; key presses and text stay queued for the prompt.
+  void keep_drawn();
+  // The descriptor that becomes readable when the window has events, or -1.
+  int event_descriptor() const;
+
   // True once the connection to the display (the X server) broke. The window
   // is not touched again; it stays open until close() so that the keyboard
   // sees the loss rather than a window that went away.
   bool connection_lost() const;
 
-  const std::string& failure() const { return failure_; }
+  std::string failure() const override { return failure_; }
   // For tests that look at what was presented.
   SDL_Window* window() const { return window_; }
 
  private:
+  bool init_video();
   bool create_texture();
   void destroy();
   void fit_to_output();
   void watch_connection();
-  void upload(const FrameView& frame);
+  // A rectangle of picture pixels, ends exclusive; empty when x1 <= x0.
+  struct Area {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+  };
+  Area changed_area(const FrameView& frame) const;
+  bool upload(const FrameView& frame, const Area& area);
+  void present_area(const Area& area);
+  void forget_shown();
   // Takes note of a window event (redraw, full screen, close); false for
   // events that are the keyboards'.
   bool take_window_event(const SDL_Event& event);
@@ -80,9 +97,22 @@ class SdlFrontEnd final : public Display {
   // The frame to show and the change count of what the texture holds.
   FrameView frame_{};
   std::optional<std::uint64_t> shown_changes_;
+  // What the texture holds, to find what changed; valid after the first upload.
+  // On the heap: the front end itself may live on a small stack.
+  std::vector<std::uint8_t> shown_pixels_ =
+      std::vector<std::uint8_t>(FrameView::kWidth * FrameView::kHeight);
+  std::array<Rgb6, 256> shown_palette_{};
+  bool shown_valid_ = false;
+  // The renderer draws into the window's own surface, which keeps its pixels.
+  bool partial_presents_ = false;
   bool redraw_ = false;
   bool texture_lost_ = false;
   bool closed_ = false;
+  // Full screen made by the program itself, and the window's place before it.
+  bool own_fullscreen_ = false;
+  struct {
+    int x = 0, y = 0, w = 0, h = 0;
+  } windowed_;
   int output_w_ = 0, output_h_ = 0;
 };
 

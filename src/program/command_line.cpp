@@ -19,6 +19,7 @@ constexpr int kExitFailure = 255;
 constexpr std::string_view kUsageStart =
     "Usage: ornavel [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
+    "       ornavel --check [FILE]\n"
     "       ornavel --help | --version\n"
     "\n"
     "Reads the table FILE (without it, elements.csv from the current directory)\n"
@@ -38,12 +39,17 @@ constexpr std::string_view kUsageOptions =
     "                          ornavel --export chart.png\n"
     "  --scale N             with --export: each pixel as N x N (1 to 8; 1 if not given)\n"
     "                          ornavel --export chart-960x600.png --scale 3\n"
+    "  --check               open no window: read the table by the chart's rules and\n"
+    "                        list what makes the chart differ from what it seems to\n"
+    "                        say, as FILE:LINE:COLUMN: record N, field F: message\n"
+    "                          ornavel --check ~/tables/light.csv\n"
     "  --help                show this text and exit\n"
     "  --version             show the version and exit: ornavel --version\n"
     "  --                    every argument after it is the table: ornavel -- --odd.csv\n"
     "\n"
     "Exit status: 0; 1 when --export cannot write its picture; 2 for a command\n"
-    "line the program cannot follow; 255 after a fatal report.\n"
+    "line the program cannot follow; 255 after a fatal report. --check: 0 for a\n"
+    "table without findings, 1 with findings, 2 for one that cannot be read.\n"
     "More in the manual page ornavel(1).\n";
 
 std::string usage() {
@@ -102,6 +108,11 @@ class Parser {
         return Mistake{"ornavel: option '" + std::string(name) + "' takes no value"};
       }
 
+      if (name == "--check") {
+        if (inline_value) return Mistake{"ornavel: option '--check' takes no value"};
+        if (Stop stop = take_mode(request, RunRequest::Mode::kCheck, name); !std::holds_alternative<std::monostate>(stop)) return stop;
+        continue;
+      }
       if (name == "--table" || name == "--export" || name == "--scale") {
         std::string_view value;
         if (inline_value) {
@@ -138,14 +149,27 @@ class Parser {
     return {};
   }
 
+  // --export and --check each choose what the program does; one choice only.
+  Stop take_mode(RunRequest& request, RunRequest::Mode mode, std::string_view option) {
+    if (request.mode == mode) return Mistake{"ornavel: option '" + std::string(option) + "' given twice"};
+    if (request.mode != RunRequest::Mode::kWindow) {
+      return Mistake{"ornavel: options '" + std::string(mode_option_) + "' and '" + std::string(option) +
+                     "' do not go together"};
+    }
+    request.mode = mode;
+    mode_option_ = option;
+    return {};
+  }
+
   Stop take_picture(RunRequest& request, std::string_view value) {
-    if (request.mode == RunRequest::Mode::kExport) return Mistake{"ornavel: option '--export' given twice"};
     // A name the program would not call a picture is more likely a slip that
     // would replace a table than a wish.
-    if (!ends_with_png(value)) {
+    if (request.mode != RunRequest::Mode::kExport && !ends_with_png(value)) {
       return Mistake{"ornavel: '--export' needs a file name ending in .png, not '" + printable(value) + "'"};
     }
-    request.mode = RunRequest::Mode::kExport;
+    if (Stop stop = take_mode(request, RunRequest::Mode::kExport, "--export"); !std::holds_alternative<std::monostate>(stop)) {
+      return stop;
+    }
     request.picture = std::string(value);
     return {};
   }
@@ -166,6 +190,7 @@ class Parser {
   const char* const* argv_;
   int i_ = 1;
   bool scale_given_ = false;
+  std::string_view mode_option_;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The program's command line: which table to draw, and whether to show it in
-// the window or write it into a picture file; --help and --version answer
-// and stop, and anything the program does not know stops it with status 2.
+// the window, write it into a picture file or check it; --help and --version
+// answer and stop, and anything the program does not know stops it with status 2.
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,7 +14,7 @@ inline constexpr int kExitUsage = 2;  // a command line the program cannot follo
 
 // What the program is asked to do when it runs.
 struct RunRequest {
-  enum class Mode { kWindow, kExport };
+  enum class Mode { kWindow, kExport, kCheck };
   Mode mode = Mode::kWindow;
   TableChoice table;      // FILE or --table FILE; empty path: elements.csv
   std::string picture;    // --export: the PNG file to write

@@ -93,7 +93,8 @@ LineEditor::Status LineEditor::feed(KeyEvent key, bool& bell) {
 
   switch (key.kind) {
     case KeyKind::kEnter:
-      finish();
+      // The text cursor stays at the editing position: the new line that
+      // follows starts from the row it stands on, even inside a wrapped line.
       return Status::kDone;
     case KeyKind::kCtrlC:
     case KeyKind::kCtrlBreak:

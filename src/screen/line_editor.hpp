@@ -19,7 +19,8 @@ class LineEditor {
   explicit LineEditor(ChartScreen& screen);
 
   // Takes one key. kDone after ENTER, kBreak after Ctrl-C / Ctrl-Break; in both
-  // cases the input cursor is hidden and the text cursor stands right after the
+  // cases the input cursor is hidden. After ENTER the text cursor stays where
+  // it stood for the editing position; after a break it stands right after the
   // last character of the line. `bell` is set when the key rang the bell.
   Status feed(KeyEvent key, bool& bell);
 

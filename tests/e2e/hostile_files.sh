@@ -125,10 +125,10 @@ expect "a FIFO whose writer stops inside a record" \
 # Each file is cut short at a different field, so the message names the one read.
 cut_at() { printf "$header"'X,1,2,3,4,5,6,7,8,9\r\n'; printf 'X,1,2,3,4,5,6,7,8,9' | cut -d, -f1-"$1"; }
 case_dir; cut_at 3 >"$dir/ELEMENTS.CSV"
-expect "only ELEMENTS.CSV" "ornavel: elements.csv:3: record 2, field 4: Input past end of file"
+expect "only ELEMENTS.CSV" "ornavel: elements.csv:4: record 2, field 4: Input past end of file"
 
 case_dir; cut_at 3 >"$dir/ELEMENTS.CSV"; cut_at 4 >"$dir/Elements.Csv"
-expect "ELEMENTS.CSV and Elements.Csv" "ornavel: elements.csv:3: record 2, field 4: Input past end of file"
+expect "ELEMENTS.CSV and Elements.Csv" "ornavel: elements.csv:4: record 2, field 4: Input past end of file"
 
 case_dir; cut_at 3 >"$dir/ELEMENTS.CSV"; cut_at 4 >"$dir/Elements.Csv"; { printf "$header"; records 3; } >"$dir/elements.csv"
 expect "the exact name among others" ""

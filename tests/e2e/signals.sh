@@ -7,8 +7,9 @@
 #   the interrupt becomes a break request at the prompt: "*Break*", no key
 #   pause (standard input is no console), exit code 0;
 # - SIGTERM and SIGHUP at the prompt end the program at once with exit code 0;
-#   SIGTERM while the table is read ends it once the reading is done; SIGQUIT
-#   is ignored;
+#   SIGTERM while the table is read ends it at once, also with exit code 0,
+#   and so does a second SIGINT a second or more after the first one while
+#   the reading waits; SIGQUIT is ignored;
 # - standard output (or standard error) a pipe whose reader has gone, or closed
 #   outright: the fatal report or "*Break*" is lost, the program still ends the
 #   way it should, with exit code 255 after a fatal report and 0 otherwise;
@@ -38,7 +39,7 @@ MANY = f"ornavel: elements.csv:5002: {RECORDS} records; only the first 5000 are 
 REPORT_62 = b"\r\nInput past end of file in line 200 of module ORNAVEL  at address 000F:0002\r\n"
 REPORT_5 = b"\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n"
 REPORT_LOST = b"\r\nDisplay connection lost in line 200 of module ORNAVEL  at address 000F:0002\r\n"
-ENV = dict(os.environ, SDL_RENDER_DRIVER="software")
+ENV = dict(os.environ)
 # The command --help gives for the table that comes with the program; a run
 # without a table names it.
 SHIPPED_CHART = next(line.split(": ", 1)[1] for line in subprocess.run(
@@ -78,7 +79,10 @@ class Run:
         self.started = time.monotonic()
 
     def feed_fifo(self, data, pause_at=None, pause=0.0, on_pause=None):
-        """Writes the table into the FIFO (opening blocks until the program opens it)."""
+        """Writes the table into the FIFO (opening blocks until the program opens it).
+        The pause ends early when the run is finished."""
+        self.writer_done = threading.Event()
+
         def write():
             with open(os.path.join(self.dir, "elements.csv"), "wb", buffering=0) as f:
                 view = memoryview(data)
@@ -86,7 +90,7 @@ class Run:
                     f.write(view[:pause_at])
                     if on_pause:
                         on_pause()
-                    time.sleep(pause)
+                    self.writer_done.wait(pause)
                     view = view[pause_at:]
                 try:
                     f.write(view)
@@ -142,6 +146,7 @@ class Run:
         except OSError:
             pass
         if hasattr(self, "writer"):
+            self.writer_done.set()
             self.writer.join(5)
 
 
@@ -169,12 +174,15 @@ def sigint_while_reading():
 
 
 def sigint_stream_over_reading_and_plotting():
+    # Kept within half a second: SIGINTs further apart while the table is
+    # still read end the program (see second_sigint_ends_a_stalled_reading).
     case = "a stream of SIGINTs over the reading and the plotting"
     run = Run(fifo=True)
     stop = threading.Event()
 
     def storm():
-        while not stop.is_set() and run.proc.poll() is None:
+        end = time.monotonic() + 0.5
+        while not stop.is_set() and run.proc.poll() is None and time.monotonic() < end:
             run.proc.send_signal(signal.SIGINT)
             time.sleep(0.002)
     sender = threading.Thread(target=storm)
@@ -206,8 +214,39 @@ def ends_at_prompt(signal_number, name):
 def sigterm_while_reading():
     case = "SIGTERM while the table is read"
     run = Run(fifo=True)
-    run.feed_fifo(BIG, pause_at=len(BIG) // 2, pause=0.3, on_pause=lambda: run.proc.send_signal(signal.SIGTERM))
-    check(case, run, 0, b"", MANY)
+    sent = []
+
+    def terminate():
+        sent.append(time.monotonic())
+        run.proc.send_signal(signal.SIGTERM)
+    # The writer pauses for longer than the program may take to end.
+    run.feed_fifo(BIG, pause_at=len(BIG) // 2, pause=3.0, on_pause=terminate)
+    code = run.wait(10)
+    if code is not None and sent and time.monotonic() - sent[0] > 1.0:
+        fail(case, f"took {time.monotonic() - sent[0]:.2f} s to end")
+    check(case, run, 0, b"", "")
+
+
+def second_sigint_ends_a_stalled_reading():
+    case = "a second SIGINT while the reading waits"
+    run = Run(fifo=True)
+    first = threading.Event()
+
+    def interrupt():
+        run.proc.send_signal(signal.SIGINT)
+        first.set()
+    run.feed_fifo(BIG, pause_at=len(BIG) // 2, pause=6.0, on_pause=interrupt)
+    if not first.wait(10):
+        fail(case, "the first half of the table was never read")
+    time.sleep(1.2)
+    if run.proc.poll() is not None:
+        fail(case, f"ended by the first SIGINT alone: {describe(run.proc.returncode)}")
+    sent = time.monotonic()
+    run.proc.send_signal(signal.SIGINT)
+    code = run.wait(5)
+    if code is not None and time.monotonic() - sent > 1.0:
+        fail(case, f"took {time.monotonic() - sent:.2f} s to end")
+    check(case, run, 0, b"", "")
 
 
 def sigquit_is_ignored():
@@ -392,7 +431,7 @@ def display_gone_in_key_pause():
 
 for test in (sigint_while_reading, sigint_stream_over_reading_and_plotting,
              lambda: ends_at_prompt(signal.SIGTERM, "SIGTERM"), lambda: ends_at_prompt(signal.SIGHUP, "SIGHUP"),
-             sigterm_while_reading, sigquit_is_ignored, closed_outputs,
+             sigterm_while_reading, second_sigint_ends_a_stalled_reading, sigquit_is_ignored, closed_outputs,
              display_gone_at_prompt, display_gone_in_key_pause):
     test()
 if failures:

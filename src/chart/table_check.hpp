@@ -1,0 +1,47 @@
+#pragma once
+// The table check: the data table read by the chart's own reader, which shows
+// what it sees to an observer, and everything that makes the chart differ
+// from what the table seems to say turned into findings with the line and
+// column of the field they are about.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devices/files.hpp"
+#include "runctl/error.hpp"
+
+namespace ornavel {
+
+// Lines end at a line feed, a carriage return and line feed, or a carriage
+// return alone; both count from 1, columns in bytes.
+struct TablePosition {
+  std::uint64_t line = 1;
+  std::uint64_t column = 1;
+  friend bool operator==(const TablePosition&, const TablePosition&) = default;
+};
+
+struct CheckFinding {
+  TablePosition at;
+  std::int64_t record = 0;  // 0: the header
+  int field = 0;            // 1..10
+  std::string message;
+};
+
+struct CheckReport {
+  std::vector<CheckFinding> findings;  // in the table's order
+  // The error that stopped the reading (the chart then draws no record), at
+  // the field that was being read; its message is the error's.
+  std::optional<CheckFinding> stop;
+  ErrorNumber stop_error = 0;
+  std::int64_t records = 0;      // records begun: all of them when the reading completed
+  std::int64_t drawn = 0;        // of the first 5000, those on the picture
+  std::int64_t off_picture = 0;  // of the first 5000, those off it
+  std::int64_t sharing = 0;      // drawn records whose pixel another one also has
+};
+
+// Reads `file` to its end (or to the error that stops the reading) exactly as
+// the chart does.
+CheckReport check_table(InputFile& file);
+
+}  // namespace ornavel

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# --check from outside, with no display at all: the report of every fixture in
+# tests/fixtures/check (NAME.out: "# exit N", then standard output exactly),
+# nothing on standard error, the shipped table clean, a missing table status 2.
+# Usage: check.sh <ornavel> <repo-root> [<screen_dump>]    (exit 77: skipped)
+set -uo pipefail
+ornavel=$1 root=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@"; }
+
+count=0
+for table in "$root"/tests/fixtures/check/*.csv; do
+  name=$(basename "$table")
+  expected=${table%.csv}.out
+  want_rc=$(head -n 1 "$expected" | sed -n 's/^# exit \([0-9]\)$/\1/p')
+  [ -n "$want_rc" ] || { fail "$name: no '# exit N' line in $expected"; continue; }
+  tail -n +2 "$expected" >"$work/want"
+  (cd "$root/tests/fixtures/check" && headless "$ornavel" --check "$name" </dev/null >"$work/out" 2>"$work/err")
+  rc=$?
+  [ "$rc" -eq "$want_rc" ] || fail "$name: exit $rc, expected $want_rc"
+  cmp -s "$work/out" "$work/want" || fail "$name: the report differs:
+$(diff "$work/want" "$work/out")"
+  [ ! -s "$work/err" ] || fail "$name: standard error: $(cat "$work/err")"
+  count=$((count + 1))
+done
+[ "$count" -ge 12 ] || fail "only $count fixtures"
+
+# The shipped table, by its path and as elements.csv in its directory.
+want="elements.csv: 3558 records read, 3558 drawn, 0 off the picture, 0 sharing a pixel; no findings"
+(cd "$root/data" && headless "$ornavel" --check </dev/null >"$work/out" 2>"$work/err")
+rc=$?
+[ "$rc" -eq 0 ] && [ "$(cat "$work/out")" == "$want" ] || fail "shipped table: exit $rc: $(cat "$work/out" "$work/err")"
+headless "$ornavel" --check "$root/data/elements.csv" </dev/null >"$work/out"
+[ "$(cat "$work/out")" == "$root/data/$want" ] || fail "shipped table by path: $(cat "$work/out")"
+
+# No table at all.
+(cd "$work" && headless "$ornavel" --check </dev/null >"$work/out" 2>"$work/err")
+rc=$?
+[ "$rc" -eq 2 ] || fail "no table: exit $rc, expected 2"
+[ "$(head -n 1 "$work/out")" == "elements.csv: File not found" ] || fail "no table: $(cat "$work/out")"
+
+# More records than the chart holds: one finding, status 1.
+{
+  printf 'a,b,c,d,e,f,g,h,i,j\r\n'
+  for ((i = 0; i < 5002; i++)); do printf 'x,%d,%d,0,0,1,s,,,\r\n' $((i / 320)) $((i % 320)); done
+} >"$work/big.csv"
+(cd "$work" && headless "$ornavel" --check big.csv </dev/null >"$work/out")
+rc=$?
+[ "$rc" -eq 1 ] || fail "5002 records: exit $rc, expected 1"
+[ "$(cat "$work/out")" == "big.csv:5002:1: record 5001, field 1: records from 5001 on are read but not drawn: the chart holds 5000
+big.csv: 5002 records read, 5000 drawn, 0 off the picture, 0 sharing a pixel; 1 finding" ] || fail "5002 records: $(cat "$work/out")"
+
+[ "$failures" -eq 0 ] && echo "check: all checks passed"
+exit $((failures > 0))
