@@ -28,4 +28,10 @@ bool flushed_and_idle();
 // The watched connection's descriptor, -1 when none is watched.
 int descriptor();
 
+// Gives the X window `window` on the watched connection the UTF-8 title
+// `title` in the properties desktops read (_NET_WM_NAME, _NET_WM_ICON_NAME):
+// SDL sets them only for titles its locale can convert, and the program runs
+// in the "C" locale.
+void set_utf8_title(unsigned long window, const char* title);
+
 }  // namespace ornavel::x11
