@@ -5,7 +5,10 @@
 // file is written) to a fresh child process, which reports its own VmHWM;
 // the ru_maxrss that wait4() gives is shown beside it.
 //
-// Usage: peak_memory [--runs N]       (the child runs as: peak_memory --child)
+// With --window, also the real program in its window on the shipped table and
+// the 1 GiB field (needs an X display).
+//
+// Usage: peak_memory [--runs N] [--window <ornavel>]   (the child runs as: peak_memory --child)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -172,7 +175,21 @@ std::string first_line(const std::string& path) {
   std::exit(2);
 }
 
-Sample measure(const Table& table) {
+// VmHWM of a running process, in KiB; -1 when it cannot be read.
+long peak_of(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// `window_program` empty: the program in this process image (--child), its
+// answer typed before it starts. Else that program, the real one in its
+// window, answered only once the whole table was fed and its peak stayed the
+// same for a second (it waits at the prompt): its peak is read from outside.
+Sample measure(const Table& table, const std::string& window_program = {}) {
+  const bool window = !window_program.empty();
   char dir_template[] = "/tmp/ornavel-peak-XXXXXX";
   const char* dir = ::mkdtemp(dir_template);
   if (dir == nullptr) die("mkdtemp");
@@ -181,10 +198,12 @@ Sample measure(const Table& table) {
   const std::string peak = std::string(dir) + "/" + kPeakFile;
   if (::mkfifo(fifo.c_str(), 0600) != 0) die("mkfifo");
 
-  int answer[2];  // standard input: ENTER, already typed
+  int answer[2];  // standard input: ENTER, typed now or once the window program waits
   if (::pipe(answer) != 0) die("pipe");
-  if (::write(answer[1], "\r\n", 2) != 2) die("write");
-  ::close(answer[1]);
+  if (!window) {
+    if (::write(answer[1], "\r\n", 2) != 2) die("write");
+    ::close(answer[1]);
+  }
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
@@ -196,13 +215,19 @@ Sample measure(const Table& table) {
     ::dup2(answer[0], STDIN_FILENO);
     ::dup2(null, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
-    ::execl("/proc/self/exe", "peak_memory", "--child", static_cast<char*>(nullptr));
+    if (window) {
+      ::close(answer[1]);
+      ::execl(window_program.c_str(), window_program.c_str(), static_cast<char*>(nullptr));
+    } else {
+      ::execl("/proc/self/exe", "peak_memory", "--child", static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   ::close(answer[0]);
 
   Sample sample;
   std::atomic<bool> opened{false};
+  std::atomic<bool> feed_done{false};
   std::thread writer([&] {
     const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the child to open the table
     opened = true;
@@ -211,7 +236,23 @@ Sample measure(const Table& table) {
     sample.fed_whole = table.feed(sink);
     sample.fed = sink.written();
     ::close(fd);
+    feed_done = true;
   });
+
+  long window_peak = -1;
+  if (window) {
+    int steady = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (steady < 10 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const long now = peak_of(pid);
+      if (now < 0) break;  // it ended
+      steady = (now == window_peak && feed_done) ? steady + 1 : 0;
+      window_peak = now;
+    }
+    [[maybe_unused]] ssize_t typed = ::write(answer[1], "\r\n", 2);
+    ::close(answer[1]);
+  }
 
   int status = 0;
   rusage usage{};
@@ -225,7 +266,7 @@ Sample measure(const Table& table) {
   writer.join();
 
   sample.maxrss_kib = usage.ru_maxrss;
-  sample.peak_kib = std::atol(first_line(peak).c_str());
+  sample.peak_kib = window ? window_peak : std::atol(first_line(peak).c_str());
   sample.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   sample.diagnostic = first_line(errors);
   ::unlink(fifo.c_str());
@@ -248,7 +289,11 @@ int main(int argc, char** argv) {
   using namespace ornavel::bench;
   if (argc == 2 && std::strcmp(argv[1], "--child") == 0) return run_child();
   int runs = 3;
-  if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) runs = std::max(1, std::atoi(argv[2]));
+  std::string window_program;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--window") == 0) window_program = argv[i + 1];
+  }
   std::signal(SIGPIPE, SIG_IGN);
 
   const Table tables[] = {
@@ -292,6 +337,32 @@ int main(int argc, char** argv) {
                   ok ? "met" : "MISSED");
     }
     if (!last.diagnostic.empty()) std::printf("      its message: %s\n", last.diagnostic.c_str());
+  }
+
+  // The real program in its window: the graphics stack counts too.
+  if (!window_program.empty()) {
+    std::printf("== Peak resident size of the whole windowed process (the program itself, its window "
+                "shown, VmHWM read at the prompt, median of %d runs)\n", runs);
+    if (std::getenv("DISPLAY") == nullptr) {
+      std::printf("  no X display; skipped\n");
+    } else {
+      for (std::size_t t = 0; t < 2; ++t) {
+        std::vector<double> peaks;
+        Sample last;
+        for (int run = 0; run < runs; ++run) {
+          last = measure(tables[t], window_program);
+          peaks.push_back(static_cast<double>(last.peak_kib) / 1024.0);
+          if (!last.fed_whole || last.exit_code != 0 || last.peak_kib <= 0) broken = true;
+        }
+        const double peak = median(peaks);
+        const bool ok = peak <= 20.0 && last.peak_kib > 0;
+        (ok ? met : missed) += 1;
+        std::printf("  %-20s %6.2f MiB VmHWM | %10llu bytes fed%s, exit %d | goal: at most 20 MiB %s\n",
+                    tables[t].name, peak, static_cast<unsigned long long>(last.fed),
+                    last.fed_whole ? "" : " (NOT ALL READ)", last.exit_code, ok ? "met" : "MISSED");
+        if (!last.diagnostic.empty()) std::printf("      its message: %s\n", last.diagnostic.c_str());
+      }
+    }
   }
   std::printf("  goals met: %d, missed: %d\n", met, missed);
   return broken ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "program/main_sequence.hpp"
 #include "runctl/trap.hpp"
@@ -179,7 +180,19 @@ TEST(MainSequence, NoDisplayGivesTheFatalReportAndExitCode255) {
     EXPECT_EQ(run.console.out, expected);
     EXPECT_EQ(run.keyboard.any_key_waits, terminal ? 1 : 0);
     EXPECT_EQ(run.console.pauses, terminal ? 1 : 0);
+    EXPECT_TRUE(run.console.errors.empty());  // nothing said: no reason was given
   }
+}
+
+// The reason comes first, as one line on standard error; standard output
+// holds the fatal report alone.
+TEST(MainSequence, NoDisplaySaysWhyOnStandardError) {
+  ProgramRun run;
+  run.display = testing::NullDisplay(false, "DISPLAY is not set");
+  EXPECT_EQ(run.go(), 255);
+  EXPECT_EQ(run.console.out,
+            "\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n");
+  EXPECT_EQ(run.console.errors, std::vector<std::string>{"ornavel: cannot open a display: DISPLAY is not set"});
 }
 
 TEST(MainSequence, EndOfInputAtThePrompt) {

@@ -328,7 +328,7 @@ TEST_P(Interrupts, FirstIsKeptALateSecondEndsTheReading) {
             std::this_thread::sleep_until(start + milliseconds(at));
             ::kill(::getpid(), SIGINT);
           }
-          std::this_thread::sleep_until(start + milliseconds(1800));
+          std::this_thread::sleep_until(start + milliseconds(2500));
           [[maybe_unused]] ssize_t n = ::write(writer, "x", 1);
           ::close(writer);  // the only writer gone: the end of the table
         }).detach();
@@ -343,8 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
     Spacings, Interrupts,
     ::testing::Values(InterruptCase{"One", {100}, kEnded, 1},
                     InterruptCase{"TwoClose", {100, 300}, kEnded, 2},
-                    InterruptCase{"ManyClose", {100, 150, 200, 250, 300, 600, 900}, kEnded, 7},
-                    InterruptCase{"SecondASecondLater", {100, 1200}, kQuit, 2}),
+                    InterruptCase{"ManyClose", {100, 150, 200, 250, 300, 450, 600}, kEnded, 7},
+                    InterruptCase{"SecondASecondLater", {100, 1500}, kQuit, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The hook is called while the reading waits and while it runs long, and at

@@ -15,6 +15,7 @@
 #include "devices/picture_file.hpp"
 #include "devices/pointer_titles.hpp"
 #include "screen/chart_screen.hpp"
+#include "support/own_display.hpp"
 
 namespace ornavel {
 namespace {
@@ -36,12 +37,16 @@ Frame read_frame(SdlFrontEnd& display) {
   if (renderer == nullptr) return frame;
   SDL_GetRendererOutputSize(renderer, &frame.width, &frame.height);
   frame.argb.resize(static_cast<std::size_t>(frame.width) * frame.height);
-  // The read is relative to the viewport, which the letterboxing moves; read all of the output.
+  // The read is relative to the viewport, which the letterboxing moves; read
+  // all of the output, then leave the viewport as the display set it.
+  SDL_Rect viewport;
+  SDL_RenderGetViewport(renderer, &viewport);
   SDL_RenderSetViewport(renderer, nullptr);
   EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, frame.argb.data(),
                                  frame.width * 4),
             0)
       << SDL_GetError();
+  SDL_RenderSetViewport(renderer, &viewport);
   return frame;
 }
 
@@ -75,14 +80,15 @@ std::string block_mismatch(const Frame& frame, const Placement& at, int x, int y
   return {};
 }
 
-class SdlFrontEndTest : public testing::Test {
+class SdlFrontEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A headless run chosen on purpose, with the deterministic software renderer.
+    testing::forget_callers_display();
+    // A headless run chosen on purpose, with the renderer the program
+    // chooses by itself (SDL's software renderer, into the window's surface).
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    // Keeps the window's pixels in memory instead of in an OpenGL texture.
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
   }
   void TearDown() override { display.close(); }
 
@@ -146,6 +152,87 @@ TEST_F(SdlFrontEndTest, PaletteChangeAloneReachesTheDevice) {
   EXPECT_EQ(block_mismatch(frame, at, 100, 100, 0xFF00FF00), "");
 }
 
+TEST_F(SdlFrontEndTest, SoftwareRendererByDefault) {
+  ASSERT_TRUE(display.open()) << display.failure();
+  SDL_RendererInfo info;
+  ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(display.window()), &info), 0) << SDL_GetError();
+  EXPECT_STREQ(info.name, "software");
+}
+
+// Every picture pixel of the frame as the device shows it at a whole factor.
+std::string picture_mismatch(const Frame& frame, const ChartScreen& screen,
+                             const std::uint32_t (&argb)[256]) {
+  const Placement at = whole_factor_placement(frame);
+  const FrameView view = screen.frame();
+  for (int y = 0; y < ChartScreen::kHeight; ++y) {
+    for (int x = 0; x < ChartScreen::kWidth; ++x) {
+      std::string seen = block_mismatch(frame, at, x, y, argb[view.pixels[y * ChartScreen::kWidth + x]]);
+      if (!seen.empty()) return seen;
+    }
+  }
+  return {};
+}
+
+// Changes drawn one after another, each sent alone where only it changed:
+// what the device shows is always the whole current picture, however small
+// or far apart the changes, also after a change undone before it was shown.
+TEST_F(SdlFrontEndTest, SmallChangesLeaveTheWholePictureRight) {
+  ASSERT_TRUE(display.open()) << display.failure();
+  screen.enter_chart_mode();
+  std::uint32_t argb[256] = {};
+  for (int i = 0; i < 256; ++i) argb[i] = 0xFF000000u;
+  screen.set_palette_entry(9, packed(63, 0, 63));
+  argb[9] = 0xFFFF00FF;
+  screen.set_palette_entry(63, packed(63, 63, 63));
+  argb[63] = 0xFFFFFFFF;
+  display.present(screen.frame());
+
+  struct Step {
+    const char* what;
+    float x, y;
+    std::int16_t colour;
+  };
+  const Step steps[] = {
+      {"top left corner", 0, 0, 9},          {"bottom right corner", 319, 199, 9},
+      {"middle", 160, 100, 63},              {"top right corner", 319, 0, 63},
+      {"the middle back to black", 160, 100, 0}, {"bottom left corner", 0, 199, 9},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    screen.plot_point(step.x, step.y, step.colour);
+    display.present(screen.frame());
+    const Frame frame = read_frame(display);
+    ASSERT_EQ(frame.width, 960);
+    EXPECT_EQ(picture_mismatch(frame, screen, argb), "");
+  }
+
+  // A row of changes across the picture in one present.
+  for (int x = 0; x < ChartScreen::kWidth; x += 7) screen.plot_point(static_cast<float>(x), 42.0f, 63);
+  display.present(screen.frame());
+  EXPECT_EQ(picture_mismatch(read_frame(display), screen, argb), "");
+
+  // Two far apart in one present: both corners of the changed area.
+  screen.plot_point(5.0f, 20.0f, 9);
+  screen.plot_point(200.0f, 150.0f, 63);
+  display.present(screen.frame());
+  EXPECT_EQ(picture_mismatch(read_frame(display), screen, argb), "");
+
+  // Changed and changed back before a present: the counter moved, the picture did not.
+  screen.plot_point(10.0f, 10.0f, 63);
+  screen.plot_point(10.0f, 10.0f, 0);
+  display.present(screen.frame());
+  EXPECT_EQ(picture_mismatch(read_frame(display), screen, argb), "");
+
+  // In a window of another size the changes still land in their places.
+  SDL_SetWindowSize(display.window(), 1000, 700);
+  display.present(screen.frame());
+  screen.plot_point(300.0f, 5.0f, 9);
+  display.present(screen.frame());
+  const Frame resized = read_frame(display);
+  ASSERT_EQ(resized.width, 1000);
+  EXPECT_EQ(picture_mismatch(resized, screen, argb), "");
+}
+
 TEST_F(SdlFrontEndTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
   ASSERT_TRUE(display.open()) << display.failure();
   screen.enter_chart_mode();
@@ -164,7 +251,7 @@ TEST_F(SdlFrontEndTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
       {320, 200, 1, 0, 0},     // exactly one picture
   };
   for (const Size& size : sizes) {
-    SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+    SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h);
     SDL_SetWindowSize(display.window(), size.w, size.h);
     display.present(screen.frame());
     const Frame frame = read_frame(display);
@@ -184,13 +271,16 @@ TEST_F(SdlFrontEndTest, ResizedWindowKeepsWholeFactorsAndBlackBars) {
     }
   }
 
-  // Smaller than one picture: it shrinks to fit rather than vanishing.
+  // Asked for less than one picture: the window stays one whole picture.
   SDL_SetWindowSize(display.window(), 200, 100);
   display.present(screen.frame());
   const Frame small = read_frame(display);
-  ASSERT_EQ(small.width, 200);
-  EXPECT_EQ(small.at(100, 50), 0xFFFFFFFFu);  // the picture's middle
-  EXPECT_EQ(small.at(5, 50), 0xFF000000u);    // 160 wide, centred: a bar
+  ASSERT_EQ(small.width, 320);
+  ASSERT_EQ(small.height, 200);
+  const Placement at{1, 0, 0};
+  EXPECT_EQ(block_mismatch(small, at, 0, 0, 0xFF0000FF), "");
+  EXPECT_EQ(block_mismatch(small, at, 319, 199, 0xFF0000FF), "");
+  EXPECT_EQ(block_mismatch(small, at, 160, 100, 0xFFFFFFFF), "");
 }
 
 TEST_F(SdlFrontEndTest, CloseShutsSdlDownAndOpenWorksAgain) {
@@ -205,8 +295,6 @@ TEST_F(SdlFrontEndTest, CloseShutsSdlDownAndOpenWorksAgain) {
 
 // A headless driver the user named is honoured, alone or in a list, in any letter case.
 TEST_F(SdlFrontEndTest, HeadlessDriverNamedByTheUserIsADisplay) {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
   for (const char* named : {"offscreen", "OffScreen", "x11,offscreen"}) {
     SCOPED_TRACE(named);
     setenv("SDL_VIDEODRIVER", named, 1);
@@ -402,12 +490,10 @@ TEST_F(SdlFrontEndTest, F12SavesThePictureAsItStandsAndNeverReachesTheKeys) {
   EXPECT_EQ(event.type, SDL_KEYDOWN);
 }
 
-class NoDisplayTest : public testing::Test {
+class NoDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    testing::forget_callers_display();
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   }
@@ -437,6 +523,48 @@ TEST_F(NoDisplayTest, NoScreenInTheEnvironmentIsNoDisplay) {
     GTEST_SKIP() << "this machine has a screen device of its own (" << chosen << ")";
   }
   EXPECT_FALSE(display.open());
+  EXPECT_FALSE(display.is_open());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+// The driver desktops use, on an X server of the test's own.
+class X11DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::forget_callers_display();
+    if (!server.running()) GTEST_SKIP() << server.why();
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  }
+  void TearDown() override { display.close(); }
+
+  testing::OwnXServer server;  // first, so that it outlives the window
+  SdlFrontEnd display;
+  ChartScreen screen;
+};
+
+TEST_F(X11DisplayTest, WindowOnAnXServerShowsThePictureThreeFold) {
+  ASSERT_TRUE(display.open()) << display.failure();
+  EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+  EXPECT_FALSE(display.connection_lost());
+
+  screen.enter_chart_mode();
+  screen.set_palette_entry(0, packed(0, 0, 0));
+  screen.set_palette_entry(9, packed(63, 32, 1));
+  screen.plot_point(0.0f, 0.0f, 9);
+  screen.plot_point(319.0f, 199.0f, 9);
+  display.present(screen.frame());
+
+  const Frame frame = read_frame(display);
+  ASSERT_EQ(frame.width, 960);  // 3x fits the server's 1280 x 1024
+  ASSERT_EQ(frame.height, 600);
+  const Placement at = whole_factor_placement(frame);
+  EXPECT_EQ(block_mismatch(frame, at, 0, 0, 0xFFFF8204), "");
+  EXPECT_EQ(block_mismatch(frame, at, 319, 199, 0xFFFF8204), "");
+  EXPECT_EQ(block_mismatch(frame, at, 160, 100, 0xFF000000), "");
+
+  display.close();
   EXPECT_FALSE(display.is_open());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The picture's way to a real device. The program only ever writes an 8-bit
 // picture and its palette; a Display shows them.
+#include <string>
+
 #include "devices/frame.hpp"
 
 namespace ornavel {
@@ -10,6 +12,9 @@ class Display {
   virtual ~Display() = default;
   // Switches to the 320 x 200, 256-colour picture. False when no display can show it.
   virtual bool open() = 0;
+  // Why the last open() failed, in a few words for a diagnostic line; empty
+  // when it did not fail or there is nothing to say.
+  virtual std::string failure() const { return {}; }
   // True while the picture is shown (after open, before close).
   virtual bool is_open() const = 0;
   // Shows the frame if it changed since the last call; the display keeps the

@@ -94,8 +94,7 @@ sigset_t handled_mask() {
 
 void on_ending_signal(int number) {
   terminal::give_back_in_handler();
-  default_action(number);
-  // Only a fault raised by the program itself (re-executed on return) ends up here.
+  default_action(number);  // does not return
 }
 
 void on_stop_signal(int number) {

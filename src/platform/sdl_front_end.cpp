@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 #include <utility>
@@ -48,6 +48,30 @@ bool named_by_user(std::string_view driver) {
   return false;
 }
 
+// Before every SDL_Init: SDL_Quit forgets all hints.
+void set_hints() {
+  // The program handles SIGINT and SIGTERM itself (posix_signals).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A program in a window should not switch the desktop's compositor off.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A 320 x 200 picture needs no OpenGL: SDL's software renderer drawing
+  // straight into the window's surface shows the same pixels, starts in a
+  // third of the time and needs an eighth of the memory (no Mesa, no LLVM, no
+  // worker threads). Both hints are needed: the software renderer alone still
+  // presents through an OpenGL texture. At default priority, so
+  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
+  // still choose another way.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+}
+
+// Nothing in the environment names a screen: no X display, no Wayland
+// display, no video driver chosen.
+bool no_screen_named() {
+  return std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+         std::getenv("SDL_VIDEODRIVER") == nullptr;
+}
+
 // 3x when it fits the desktop's usable area, else the largest factor that does (at least 1x).
 int initial_factor(int shape_h) {
   SDL_Rect usable;
@@ -84,25 +108,54 @@ void SdlFrontEnd::watch_connection() {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     x11::watch(info.info.x11.display);
+    // The server paints the window black as it appears, before the first
+    // picture: nothing to present before it is shown.
+    x11::paint_black_when_shown(info.info.x11.window);
   }
 #endif
+}
+
+// SDL's video with the driver that fits the environment. Without a Wayland
+// session in sight only X11 is tried, so that the Wayland client library does
+// not complain about XDG_RUNTIME_DIR on standard error; a driver named in
+// SDL_VIDEODRIVER (or an SDL hint) is left to choose.
+bool SdlFrontEnd::init_video() {
+  const bool choose_x11 = SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr &&
+                          std::getenv("WAYLAND_DISPLAY") == nullptr &&
+                          std::getenv("XDG_RUNTIME_DIR") == nullptr;
+  // An X server busy with other clients may refuse a connection for a moment
+  // (EAGAIN, or a reset during the handshake): a few tries, 300 ms at most.
+  bool up = false;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) SDL_Delay(20u << (attempt - 1));
+    set_hints();
+    if (choose_x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    up = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (up) break;
+    failure_ = SDL_GetError();
+    SDL_Quit();
+    if (std::getenv("DISPLAY") == nullptr) break;
+  }
+  if (choose_x11) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (up) return true;
+  if (no_screen_named()) {
+    failure_ = "DISPLAY is not set";
+  } else {
+    if (failure_.empty()) failure_ = "SDL cannot start its video";
+    if (const char* display = std::getenv("DISPLAY")) failure_ += std::string(" (DISPLAY=") + display + ")";
+  }
+  SDL_Quit();
+  return false;
 }
 
 bool SdlFrontEnd::open() {
   if (is_open()) return true;
   failure_.clear();
-  // The program handles SIGINT and SIGTERM itself (posix_signals).
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // A program in a window should not switch the desktop's compositor off.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    failure_ = sdl_failure("no display");
-    SDL_Quit();
-    return false;
-  }
+  if (!init_video()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (is_headless(driver) && !named_by_user(driver))) {
-    failure_ = "no display (set DISPLAY or WAYLAND_DISPLAY to the desktop to draw on)";
+    failure_ = no_screen_named() ? "DISPLAY is not set"
+                                 : "SDL found no screen to draw on (only its headless driver)";
     SDL_Quit();
     return false;
   }
@@ -110,6 +163,7 @@ bool SdlFrontEnd::open() {
   if (std::string_view(driver) == "x11") x11::catch_breaks();
 #endif
   closed_ = false;
+  own_fullscreen_ = false;
   following_ = false;
   rest_.reset();
   pointer_.reset();
@@ -139,22 +193,32 @@ bool SdlFrontEnd::open() {
     destroy();
     return false;
   }
+  SDL_RendererInfo info;
+  // The 4:3 drawing passes through a texture of its own: always whole.
+  partial_presents_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr &&
+                      std::string_view(info.name) == "software" && shape_ == PictureShape::kSquarePixels;
+  // Never smaller than one whole picture, so it never shrinks below whole pixels.
+  SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   watch_connection();
   set_utf8_title();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
   output_w_ = output_h_ = 0;
   fit_to_output();
-  shown_changes_.reset();
+  forget_shown();
   redraw_ = true;
   return true;
 }
 
 bool SdlFrontEnd::create_texture() {
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+  // The window's own format where it is 32-bit XRGB: the software renderer
+  // then scales straight into the window's surface instead of converting
+  // every pixel on the way (3 ms less for each whole picture at 3x). The
+  // colour table below fills both alike (the top byte is ignored or opaque).
+  const Uint32 window_format = SDL_GetWindowPixelFormat(window_);
+  const Uint32 format = window_format == SDL_PIXELFORMAT_RGB888 ? window_format
+                                                               : Uint32{SDL_PIXELFORMAT_ARGB8888};
+  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING,
                                kWidth, kHeight);
   if (texture_ == nullptr) return false;
   // Square, sharp pixels whatever scale-quality hint the environment sets.
@@ -165,7 +229,8 @@ bool SdlFrontEnd::create_texture() {
 }
 
 // Whole-factor scaling needs room for at least one whole picture; below that
-// the picture shrinks to fit, keeping its shape.
+// the picture shrinks to fit, keeping its shape. The front end places the
+// picture itself, so the pointer's pixel is found with the same numbers.
 void SdlFrontEnd::fit_to_output() {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
@@ -176,11 +241,20 @@ void SdlFrontEnd::fit_to_output() {
   redraw_ = true;
 }
 
+Placement SdlFrontEnd::output_rect(const Area& area) const {
+  const Placement& p = placement_;
+  const int x0 = p.x + area.x0 * p.w / kWidth, x1 = p.x + area.x1 * p.w / kWidth;
+  const int y0 = p.y + area.y0 * p.h / kHeight, y1 = p.y + area.y1 * p.h / kHeight;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 bool SdlFrontEnd::ensure_prescaled(const Prescale& prescale) {
   if (prescaled_ != nullptr && prescaled_size_.x == prescale.x && prescaled_size_.y == prescale.y) return true;
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 kWidth * prescale.x, kHeight * prescale.y);
+  Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+  SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr);
+  prescaled_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, kWidth * prescale.x,
+                                 kHeight * prescale.y);
   if (prescaled_ == nullptr) return false;
   SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
   SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
@@ -216,23 +290,83 @@ void SdlFrontEnd::present(const FrameView& frame) {
     texture_ = nullptr;
     prescaled_ = nullptr;
     if (!create_texture()) return;  // tried again at the next present
-    shown_changes_.reset();
+    forget_shown();
   }
   if (frame != frame_) {
     frame_ = frame;
-    shown_changes_.reset();
+    forget_shown();
   }
-  const bool changed = shown_changes_ != *frame.changes;
-  if (!changed && !redraw_) return;
-  if (changed) upload(frame);
-  draw_picture();
-  SDL_RenderPresent(renderer_);
-  redraw_ = false;
+  if (shown_changes_ == *frame.changes && !redraw_) return;
+  Area changed;
+  if (shown_changes_ != *frame.changes) {
+    changed = changed_area(frame);
+    if (!changed.empty() && !upload(frame, changed)) return;  // tried again at the next present
+    shown_changes_ = *frame.changes;
+  }
+  if (redraw_ || !partial_presents_) {
+    if (changed.empty() && !redraw_) return;
+    draw_picture();
+    SDL_RenderPresent(renderer_);
+    redraw_ = false;
+  } else if (!changed.empty()) {
+    present_area(changed);
+  }
 }
 
-// The whole picture through a 256-entry colour table: cheaper than tracking
-// which pixels changed.
-void SdlFrontEnd::upload(const FrameView& frame) {
+// Only the software renderer draws straight into the window's surface, which
+// keeps its pixels between presents: there the changed area alone is copied
+// and sent. (An OpenGL back buffer holds nothing defined after a present.)
+void SdlFrontEnd::present_area(const Area& area) {
+  const SDL_Rect source{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
+  const Placement out = output_rect(area);
+  const SDL_Rect target{out.x, out.y, out.w, out.h};
+  SDL_RenderCopy(renderer_, texture_, &source, &target);
+  SDL_RenderFlush(renderer_);
+  // The same area in output pixels, a pixel wider on each side: sending a
+  // little more than changed is harmless, a little less would leave a seam.
+  const int x0 = std::max(0, out.x - 1);
+  const int y0 = std::max(0, out.y - 1);
+  const int x1 = std::min(output_w_, out.x + out.w + 2);
+  const int y1 = std::min(output_h_, out.y + out.h + 2);
+  const SDL_Rect sent{x0, y0, x1 - x0, y1 - y0};
+  if (sent.w <= 0 || sent.h <= 0 || SDL_UpdateWindowSurfaceRects(window_, &sent, 1) != 0) {
+    redraw_ = true;  // the whole window at the next present
+  }
+}
+
+void SdlFrontEnd::forget_shown() {
+  shown_changes_.reset();
+  shown_valid_ = false;
+}
+
+// The smallest rectangle holding every pixel that differs from what the
+// texture holds; all of it when the palette changed or nothing is known.
+// Comparing 64,000 bytes costs a few microseconds; converting and sending a
+// whole 4K screen for one typed character costs milliseconds.
+SdlFrontEnd::Area SdlFrontEnd::changed_area(const FrameView& frame) const {
+  const Area all{0, 0, kWidth, kHeight};
+  if (!shown_valid_ || !std::equal(frame.palette, frame.palette + 256, shown_palette_.begin())) {
+    return all;
+  }
+  Area area{kWidth, kHeight, 0, 0};
+  for (int y = 0; y < kHeight; ++y) {
+    const std::uint8_t* now = frame.pixels + y * kWidth;
+    const std::uint8_t* before = shown_pixels_.data() + y * kWidth;
+    if (std::memcmp(now, before, kWidth) == 0) continue;
+    int first = 0, last = kWidth - 1;
+    while (now[first] == before[first]) ++first;
+    while (now[last] == before[last]) --last;
+    area.x0 = std::min(area.x0, first);
+    area.x1 = std::max(area.x1, last + 1);
+    area.y0 = std::min(area.y0, y);
+    area.y1 = y + 1;
+  }
+  return area.empty() ? Area{} : area;
+}
+
+// The changed area through a 256-entry colour table into the texture, and
+// into the copy it is compared with next time.
+bool SdlFrontEnd::upload(const FrameView& frame, const Area& area) {
   std::array<std::uint32_t, 256> argb;
   const Rgb6* palette = frame.palette;
   for (std::size_t i = 0; i < argb.size(); ++i) {
@@ -240,20 +374,25 @@ void SdlFrontEnd::upload(const FrameView& frame) {
               static_cast<std::uint32_t>(level_to_8bit(palette[i].g)) << 8 |
               level_to_8bit(palette[i].b);
   }
+  const SDL_Rect rect{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
   void* target = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) {
-    shown_changes_.reset();
-    return;
+  if (SDL_LockTexture(texture_, &rect, &target, &pitch) != 0) {
+    forget_shown();
+    return false;
   }
-  const std::uint8_t* source = frame.pixels;
-  for (int y = 0; y < kHeight; ++y) {
+  for (int y = area.y0; y < area.y1; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) +
-                                                 static_cast<std::ptrdiff_t>(y) * pitch);
-    for (int x = 0; x < kWidth; ++x) row[x] = argb[source[y * kWidth + x]];
+                                                 static_cast<std::ptrdiff_t>(y - area.y0) * pitch);
+    const std::uint8_t* source = frame.pixels + y * kWidth;
+    for (int x = area.x0; x < area.x1; ++x) row[x - area.x0] = argb[source[x]];
+    std::memcpy(shown_pixels_.data() + y * kWidth + area.x0, source + area.x0,
+                static_cast<std::size_t>(area.x1 - area.x0));
   }
   SDL_UnlockTexture(texture_);
-  shown_changes_ = *frame.changes;
+  std::copy(frame.palette, frame.palette + 256, shown_palette_.begin());
+  shown_valid_ = true;
+  return true;
 }
 
 bool SdlFrontEnd::take_window_event(const SDL_Event& event) {
@@ -371,11 +510,39 @@ bool SdlFrontEnd::wait(bool watch_stdin) {
   return terminal::wait_for_input(watch_stdin, window_fd, timeout_ms).stdin_ready;
 }
 
+// Full screen is the window manager's to grant (SDL asks it through the
+// window's _NET_WM_STATE). With none that understands the request, SDL would
+// take its window for screen-sized while it stayed as it was, showing the
+// picture scaled for the screen and cropped to the window, and going back
+// would change nothing. There the window itself is made as large as the
+// screen, without border, at its corner, and put back as it was afterwards.
 void SdlFrontEnd::toggle_fullscreen() {
   if (!is_open() || connection_lost()) return;
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   redraw_ = true;
+  if (own_fullscreen_) {
+    own_fullscreen_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    return;
+  }
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+    return;
+  }
+  if (x11::descriptor() < 0 || x11::window_manager_grants_fullscreen()) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  SDL_Rect screen;
+  const int index = SDL_GetWindowDisplayIndex(window_);
+  if (index < 0 || SDL_GetDisplayBounds(index, &screen) != 0) return;
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  own_fullscreen_ = true;
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, screen.x, screen.y);
+  SDL_SetWindowSize(window_, screen.w, screen.h);
 }
 
 void SdlFrontEnd::set_title(std::string title) {
@@ -487,7 +654,7 @@ void SdlFrontEnd::destroy() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  shown_changes_.reset();
+  forget_shown();
   // Video, events and the bell's audio: nothing of SDL stays behind.
   SDL_Quit();
 }
@@ -500,7 +667,7 @@ void SdlFrontEnd::close() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    shown_changes_.reset();
+    forget_shown();
     return;
   }
   destroy();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/console.hpp"
 #include "devices/display.hpp"
@@ -89,22 +90,34 @@ class SdlFrontEnd final : public Display {
   // sees the loss rather than a window that went away.
   bool connection_lost() const;
 
-  const std::string& failure() const { return failure_; }
+  std::string failure() const override { return failure_; }
   // For tests that look at what was presented.
   SDL_Window* window() const { return window_; }
 
  private:
+  bool init_video();
   bool create_texture();
   void destroy();
   void fit_to_output();
   void watch_connection();
-  void upload(const FrameView& frame);
+  // A rectangle of picture pixels, ends exclusive; empty when x1 <= x0.
+  struct Area {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+  };
+  Area changed_area(const FrameView& frame) const;
+  bool upload(const FrameView& frame, const Area& area);
+  void present_area(const Area& area);
+  void forget_shown();
   // Takes note of a window event (redraw, full screen, close); false for
   // events that are the keyboards'.
   bool take_window_event(const SDL_Event& event);
   void toggle_fullscreen();
+  // The whole picture into its placement, bars around it.
   void draw_picture();
   bool ensure_prescaled(const Prescale& prescale);
+  // Where picture area `area` lands in the output.
+  Placement output_rect(const Area& area) const;
   // The pointer moved to window point (x, y), or left the window.
   void pointer_at(int x, int y);
   void pointer_left();
@@ -129,18 +142,31 @@ class SdlFrontEnd final : public Display {
   std::string plain_title_ = "Ornavel";
   std::string shown_title_;
   const PointerTitles* titles_ = nullptr;
-  bool following_ = false;                      // the pointer has moved since the window opened
+  bool following_ = false;                           // the pointer has moved since the window opened
   std::optional<std::optional<PicturePixel>> rest_;  // where it was first seen
-  std::optional<PicturePixel> pointer_;         // the picture pixel under it, if any
+  std::optional<PicturePixel> pointer_;              // the picture pixel under it, if any
   std::optional<std::chrono::steady_clock::time_point> notice_until_;
   PictureFiles* pictures_ = nullptr;
   Console* console_ = nullptr;
   // The frame to show and the change count of what the texture holds.
   FrameView frame_{};
   std::optional<std::uint64_t> shown_changes_;
+  // What the texture holds, to find what changed; valid after the first upload.
+  // On the heap: the front end itself may live on a small stack.
+  std::vector<std::uint8_t> shown_pixels_ =
+      std::vector<std::uint8_t>(FrameView::kWidth * FrameView::kHeight);
+  std::array<Rgb6, 256> shown_palette_{};
+  bool shown_valid_ = false;
+  // The renderer draws into the window's own surface, which keeps its pixels.
+  bool partial_presents_ = false;
   bool redraw_ = false;
   bool texture_lost_ = false;
   bool closed_ = false;
+  // Full screen made by the program itself, and the window's place before it.
+  bool own_fullscreen_ = false;
+  struct {
+    int x = 0, y = 0, w = 0, h = 0;
+  } windowed_;
   int output_w_ = 0, output_h_ = 0;
 };
 

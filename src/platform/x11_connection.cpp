@@ -8,6 +8,7 @@
 #include "platform/posix_terminal.hpp"
 
 #if __has_include(<X11/Xlib.h>)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #define ORNAVEL_HAVE_XLIB 1
 #endif
@@ -87,7 +88,68 @@ bool flushed_and_idle() {
   }
   g_calls.flush(display);
   if (g_lost) return false;
-  return g_calls.events_queued(display, QueuedAlready) == 0 && !g_lost;
+  // Not QueuedAlready: that counts only Xlib's own queue, while a reply
+  // awaited earlier (the XSync after a present) may have brought events that
+  // wait in the XCB queue below it, already off the socket, so a poll on the
+  // descriptor would sleep through them. QueuedAfterReading moves those into
+  // Xlib's queue first, and reads what the socket holds without blocking.
+  return g_calls.events_queued(display, QueuedAfterReading) == 0 && !g_lost;
+}
+
+bool window_manager_grants_fullscreen() {
+  ::Display* display = g_watched.load();
+  auto intern = xlib_function<decltype(&XInternAtom)>("XInternAtom");
+  auto get_property = xlib_function<decltype(&XGetWindowProperty)>("XGetWindowProperty");
+  auto root_of = xlib_function<decltype(&XDefaultRootWindow)>("XDefaultRootWindow");
+  auto release = xlib_function<decltype(&XFree)>("XFree");
+  if (display == nullptr || g_lost || intern == nullptr || get_property == nullptr ||
+      root_of == nullptr || release == nullptr) {
+    return false;
+  }
+  const Window root = root_of(display);
+  // A compliant window manager keeps a window of its own named on the root.
+  auto window_property = [&](Window window, Atom name, Atom type, long length,
+                             unsigned long& count) -> unsigned char* {
+    Atom actual = None;
+    int format = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    count = 0;
+    if (get_property(display, window, name, 0, length, False, type, &actual, &format, &count,
+                     &after, &data) != Success || data == nullptr) {
+      return nullptr;
+    }
+    if (actual != type || format != 32) {
+      release(data);
+      count = 0;
+      return nullptr;
+    }
+    return data;
+  };
+  unsigned long count = 0;
+  unsigned char* check = window_property(root, intern(display, "_NET_SUPPORTING_WM_CHECK", False),
+                                         XA_WINDOW, 1, count);
+  if (check == nullptr) return false;
+  release(check);
+  unsigned char* supported =
+      window_property(root, intern(display, "_NET_SUPPORTED", False), XA_ATOM, 4096, count);
+  if (supported == nullptr) return false;
+  const Atom fullscreen = intern(display, "_NET_WM_STATE_FULLSCREEN", False);
+  bool found = false;
+  // Format 32 properties come as longs, whatever the size of an atom.
+  const auto* atoms = reinterpret_cast<const unsigned long*>(supported);
+  for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == fullscreen;
+  release(supported);
+  return found && !g_lost;
+}
+
+void paint_black_when_shown(unsigned long window) {
+  ::Display* display = g_watched.load();
+  auto set_background = xlib_function<decltype(&XSetWindowBackground)>("XSetWindowBackground");
+  auto black = xlib_function<decltype(&XBlackPixel)>("XBlackPixel");
+  auto screen = xlib_function<decltype(&XDefaultScreen)>("XDefaultScreen");
+  if (display == nullptr || set_background == nullptr || black == nullptr || screen == nullptr) return;
+  set_background(display, window, black(display, screen(display)));
 }
 
 int descriptor() {
@@ -118,6 +180,8 @@ void unwatch() {}
 bool lost() { return false; }
 bool flushed_and_idle() { return false; }
 int descriptor() { return -1; }
+void paint_black_when_shown(unsigned long) {}
+bool window_manager_grants_fullscreen() { return false; }
 void set_utf8_title(unsigned long, const char*) {}
 #endif
 

@@ -22,11 +22,21 @@ void unwatch();
 bool lost();
 
 // For waiting on the watched connection without SDL's own wait: sends what
-// Xlib holds back, then says whether Xlib holds no events read already (so a
-// wait on the descriptor cannot miss one). False also once the connection broke.
+// Xlib holds back, then says whether no event has been read from the
+// connection yet (so a wait on the descriptor cannot miss one). False also
+// once the connection broke.
 bool flushed_and_idle();
 // The watched connection's descriptor, -1 when none is watched.
 int descriptor();
+
+// True when a window manager runs on the watched connection's screen that
+// says it puts windows into full screen (_NET_WM_STATE_FULLSCREEN among the
+// states its _NET_SUPPORTED lists).
+bool window_manager_grants_fullscreen();
+
+// A window of the watched connection gets a black background, which the
+// server paints whenever it is exposed before the program draws.
+void paint_black_when_shown(unsigned long window);
 
 // Gives the X window `window` on the watched connection the UTF-8 title
 // `title` in the properties desktops read (_NET_WM_NAME, _NET_WM_ICON_NAME):

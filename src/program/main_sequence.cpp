@@ -63,7 +63,11 @@ class MainSequence {
   // Steps 1 to 6, under no trap.
   void set_up() {
     step(1, 0, [&] {
-      if (!d_.display.open()) raise_error(err::kIllegalFunctionCall);
+      if (!d_.display.open()) {
+        const std::string why = d_.display.failure();
+        if (!why.empty()) d_.console.diagnostic("ornavel: cannot open a display: " + why);
+        raise_error(err::kIllegalFunctionCall);
+      }
       d_.screen.enter_chart_mode();
     });
     step(2, 0, [&] {

@@ -62,7 +62,7 @@ class Run:
             self.proc = subprocess.Popen(
                 [program], cwd=directory, stdin=self.slave, stdout=self.slave, stderr=err,
                 start_new_session=True, preexec_fn=take_terminal,
-                env=dict(os.environ, SDL_RENDER_DRIVER="software"))
+                env=dict(os.environ))
 
     def read_output(self, timeout, until=None):
         """Collects the terminal's output for `timeout` seconds, or until `until` shows."""

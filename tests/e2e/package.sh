@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package made from the build tree: its control fields, its
 # dependencies as worked out from the binary (the SDL2 runtime, never a -dev
-# package), its files, and the packaged program answering --version from an
-# unpacked root without a display.
-# Usage: package.sh <ornavel> <repo-root> [<screen_dump>]    (exit 77: skipped)
+# package), its files (documents whose links resolve, the copyright file, the
+# changelog, the desktop entry and the icons), lintian's verdict, and the
+# packaged program answering --version from an unpacked root without a display.
+# Usage: package.sh <ornavel> <repo-root> [<screen_dump>]
+# Exit 77 (skipped) when the Debian tools are missing; when only lintian or
+# desktop-file-validate is, every other check runs first.
 set -uo pipefail
 ornavel=${1:?usage: package.sh <ornavel> <repo-root>}
 root=${2:?usage: package.sh <ornavel> <repo-root>}
@@ -20,11 +23,20 @@ cpack=$(cache_value CMAKE_CPACK_COMMAND)
 [ -x "$cpack" ] || cpack=$(command -v cpack) || { echo "package: cpack not found; skipped"; exit 77; }
 version=$(cache_value CMAKE_PROJECT_VERSION)
 release=$(cache_value CMAKE_PROJECT_VERSION_MAJOR).$(cache_value CMAKE_PROJECT_VERSION_MINOR)
+debian_version=$version-$(cache_value ORNAVEL_DEBIAN_REVISION)
+maintainer=$(cache_value ORNAVEL_MAINTAINER)
+prefix=$(cache_value CMAKE_INSTALL_PREFIX)
+if [ "$prefix" != /usr ]; then
+  echo "FAIL: the build installs under '$prefix'; the Debian package installs under /usr," \
+    "where the program looks for its table: configure with -DCMAKE_INSTALL_PREFIX=/usr" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+skipped=()
 
 # --- Build the package; the build tree is only read ----------------------------
 if ! timeout 50 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" \
@@ -43,8 +55,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 # --- Control fields -----------------------------------------------------------
 [ "$(field Package)" == ornavel ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" == "$version" ] || fail "Version is '$(field Version)', the project's is $version"
-[ "$(field Maintainer)" == "The Ornavel authors" ] || fail "Maintainer is '$(field Maintainer)'"
+[ "$(field Version)" == "$debian_version" ] ||
+  fail "Version is '$(field Version)', expected the project's $version and the Debian revision: $debian_version"
+[ "$(field Maintainer)" == "$maintainer" ] || fail "Maintainer is '$(field Maintainer)', expected '$maintainer'"
+[[ $maintainer == "The Ornavel authors <"*@*">" ]] || fail "Maintainer '$maintainer' is not the authors with an address"
 case $(field Section) in
   games | science) ;;
   *) fail "Section is '$(field Section)'" ;;
@@ -66,10 +80,90 @@ installed=$work/root/usr/bin/ornavel
 [ -x "$installed" ] || fail "no executable usr/bin/ornavel"
 cmp -s "$work/root/usr/share/ornavel/elements.csv" "$root/data/elements.csv" ||
   fail "usr/share/ornavel/elements.csv is missing or differs from data/elements.csv"
-for source in README.md docs/table-format.md; do
+docs=$work/root/usr/share/doc/ornavel
+for source in docs/table-format.md docs/chart.png packaging/copyright; do
   doc=usr/share/doc/ornavel/$(basename "$source")
   cmp -s "$work/root/$doc" "$root/$source" || fail "$doc is missing or differs from $source"
 done
+# The installed README lies beside the documents it links to.
+sed -e 's|](docs/|](|g' -e 's|](LICENSE)|](copyright)|g' "$root/README.md" | cmp -s - "$docs/README.md" ||
+  fail "usr/share/doc/ornavel/README.md is missing or is not README.md with its links made local"
+if [ -f "$docs/README.md" ]; then
+  links=$(grep -oE '\]\([^)#]+' "$docs/README.md" | sed 's/^](//' | grep -vE '^[a-z]+:' | sort -u)
+  [ -n "$links" ] || fail "the installed README links to nothing (expected its picture and documents)"
+  for link in $links; do
+    [ -f "$docs/$link" ] || fail "the installed README links to $link, which is not installed"
+  done
+fi
+# A machine-readable copyright file that gives the licence and the table's source.
+copyright=$docs/copyright
+if [ -f "$copyright" ]; then
+  head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file does not start with the DEP-5 Format line"
+  grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
+  grep -qx 'Files: data/elements.csv' "$copyright" || fail "the copyright file has no paragraph for data/elements.csv"
+  grep -q 'NUBASE2020' "$copyright" && grep -q 'Chinese Physics C 45, 030001' "$copyright" ||
+    fail "the copyright file does not cite NUBASE2020"
+  grep -q 'MIT License' "$root/LICENSE" || fail "LICENSE is not the MIT licence"
+fi
+# The changelog: compressed without a name or a time, its first entry this version.
+changelog=$docs/changelog.Debian.gz
+if [ -f "$changelog" ]; then
+  head -n 1 <(zcat "$changelog") | grep -q "^ornavel ($debian_version) " ||
+    fail "the changelog's first entry is not for $debian_version: $(zcat "$changelog" | head -n 1)"
+  header=$(od -An -tx1 -N8 "$changelog" | tr -d ' \n')
+  [ "${header:6:10}" == 0000000000 ] || fail "changelog.Debian.gz holds a file name or a time (gzip -n)"
+else
+  fail "no usr/share/doc/ornavel/changelog.Debian.gz"
+fi
+
+# --- Desktop entry and icons --------------------------------------------------
+entry=$work/root/usr/share/applications/ornavel.desktop
+if [ -f "$entry" ]; then
+  key() { sed -n "s/^$1=//p" "$entry"; }
+  # Started from a menu, the program draws the shipped table.
+  [ "$(key Exec)" == "ornavel /usr/share/ornavel/elements.csv" ] && [ -f "$work/root/usr/share/ornavel/elements.csv" ] ||
+    fail "the desktop entry's Exec is '$(key Exec)', not the program with the installed table"
+  [ "$(key Terminal)" == true ] || fail "the desktop entry's Terminal is '$(key Terminal)': from a menu the prompt would end at once"
+  [ "$(key Icon)" == ornavel ] || fail "the desktop entry's Icon is '$(key Icon)'"
+  [[ $(key Categories) == *Science\;* && $(key Categories) == *Education\;* ]] ||
+    fail "the desktop entry's Categories are '$(key Categories)'"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$entry" >"$work/desktop.txt" 2>&1 || fail "desktop-file-validate: $(cat "$work/desktop.txt")"
+    if grep -vE ': hint: .*more than one main category' "$work/desktop.txt" | grep -q .; then
+      fail "desktop-file-validate: $(cat "$work/desktop.txt")"
+    fi
+  else
+    skipped+=("desktop-file-validate not installed")
+  fi
+else
+  fail "no usr/share/applications/ornavel.desktop"
+fi
+for size in 48 128 256; do
+  icon=usr/share/icons/hicolor/${size}x${size}/apps/ornavel.png
+  if [ -f "$work/root/$icon" ]; then
+    # A PNG: the signature, then IHDR with the width and the height.
+    bytes=$(od -An -tx1 -N24 "$work/root/$icon" | tr -d ' \n')
+    want=$(printf '89504e470d0a1a0a0000000d49484452%08x%08x' "$size" "$size")
+    [ "$bytes" == "$want" ] || fail "$icon is not a ${size}x${size} PNG"
+  else
+    fail "no $icon"
+  fi
+done
+# The icons are the chart the program draws now (tools/make_icons.sh).
+if command -v convert >/dev/null && command -v compare >/dev/null; then
+  if "$root/tools/make_icons.sh" "$ornavel" "$work/icons" >"$work/icons.log" 2>&1; then
+    for size in 48 128 256; do
+      icon=usr/share/icons/hicolor/${size}x${size}/apps/ornavel.png
+      differ=$(compare -metric AE "$work/root/$icon" "$work/icons/ornavel-$size.png" null: 2>&1)
+      [ "$differ" == 0 ] || fail "$icon is not the chart the program draws ($differ pixels differ): run tools/make_icons.sh"
+    done
+  else
+    fail "tools/make_icons.sh failed: $(cat "$work/icons.log")"
+  fi
+else
+  skipped+=("ImageMagick not installed (icons against the chart)")
+fi
 man_dir=$work/root/usr/share/man/man1
 if [ -f "$man_dir/ornavel.1.gz" ]; then
   zcat "$man_dir/ornavel.1.gz" | cmp -s - "$build/ornavel.1" || fail "the packaged manual page differs from the build's ornavel.1"
@@ -99,5 +193,22 @@ if [ -x "$installed" ]; then
   [ ! -s "$work/version.err" ] || fail "--version wrote to standard error: $(cat "$work/version.err")"
 fi
 
-[ "$failures" -eq 0 ] && echo "package: $(basename "$deb"): all checks passed"
-exit $((failures > 0))
+# --- lintian: no error and no warning -----------------------------------------
+if command -v lintian >/dev/null; then
+  if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>"$work/lintian.err"; then
+    fail "lintian: $(cat "$work/lintian.txt" "$work/lintian.err")"
+  fi
+else
+  skipped+=("lintian not installed")
+fi
+
+# cpack started anywhere writes into the build directory, never the sources.
+grep -qxF "set(CPACK_PACKAGE_DIRECTORY \"$build\")" "$build/CPackConfig.cmake" ||
+  fail "CPackConfig.cmake does not put cpack's files in the build directory"
+
+if [ "$failures" -gt 0 ]; then exit 1; fi
+if ((${#skipped[@]})); then
+  printf 'package: other checks passed; skipped: %s\n' "${skipped[@]}"
+  exit 77
+fi
+echo "package: $(basename "$deb"): all checks passed"

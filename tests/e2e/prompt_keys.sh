@@ -93,7 +93,6 @@ cat >"$work/inside.sh" <<'INNER'
 set -uo pipefail
 work=$1 ornavel=$2 glyphs=$3
 cd "$work"
-export SDL_RENDER_DRIVER=software
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 show() { od -c "$1" | head -8; }

@@ -18,7 +18,6 @@ cp "$root/tests/fixtures/small_chart.csv" "$work/table/elements.csv"
 cat >"$work/inside.sh" <<'INNER'
 set -uo pipefail
 work=$1 ornavel=$2
-export SDL_RENDER_DRIVER=software
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 show() { od -c "$1" | head -8; }

@@ -39,7 +39,7 @@ MANY = f"ornavel: elements.csv: {RECORDS} records; only the first 5000 are drawn
 REPORT_62 = b"\r\nInput past end of file in line 200 of module ORNAVEL  at address 000F:0002\r\n"
 REPORT_5 = b"\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n"
 REPORT_LOST = b"\r\nDisplay connection lost in line 200 of module ORNAVEL  at address 000F:0002\r\n"
-ENV = dict(os.environ, SDL_RENDER_DRIVER="software")
+ENV = dict(os.environ)
 
 
 def fail(case, message):

@@ -267,10 +267,11 @@ def close_while_reading(program, work, fixture, rng):
         run.start(run.terminal.slave, preexec=take_terminal)
         if not wait_until(lambda: table_open(run.proc.pid, target), SETTLE, run.proc):
             raise Failed(f"{kind}: the table was never seen open; {describe(run.proc.poll())}")
-        window = None
-        if not wait_until(lambda: window_of(run.proc.pid) is not None, SETTLE, run.proc):
+        found = []
+        if not wait_until(lambda: found.append(window_of(run.proc.pid)) or found[-1] is not None,
+                          SETTLE, run.proc):
             raise Failed(f"{kind}: no window; {describe(run.proc.poll())}")
-        window = window_of(run.proc.pid)
+        window = found[-1]
         time.sleep(rng.uniform(0, 0.3))
         sent = time.monotonic()
         press_close_button(window)
@@ -410,7 +411,9 @@ def main():
             with lock:
                 results[name]["ok"] += 1
                 results[name]["max"] = max(results[name]["max"], took)
-        except Failed as failure:
+        except Exception as failure:  # the runner's own trouble counts as a failure too
+            if not isinstance(failure, Failed):
+                failure = Failed(f"{type(failure).__name__}: {failure}")
             with lock:
                 results[name]["failed"] += 1
                 results[name]["messages"][str(failure)] += 1
