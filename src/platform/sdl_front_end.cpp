@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 #include <utility>
 
@@ -72,14 +73,16 @@ bool no_screen_named() {
 }
 
 // 3x when it fits the desktop's usable area, else the largest factor that does (at least 1x).
-int initial_factor() {
+int initial_factor(int shape_h) {
   SDL_Rect usable;
   int factor = kPreferredFactor;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    while (factor > 1 && (kWidth * factor > usable.w || kHeight * factor > usable.h)) --factor;
+    while (factor > 1 && (kWidth * factor > usable.w || shape_h * factor > usable.h)) --factor;
   }
   return factor;
 }
+
+constexpr std::string_view kDash = " \xe2\x80\x94 ";  // an em dash between spaces
 
 std::string sdl_failure(std::string_view what) {
   std::string text(what);
@@ -161,13 +164,19 @@ bool SdlFrontEnd::open() {
 #endif
   closed_ = false;
   own_fullscreen_ = false;
+  following_ = false;
+  rest_.reset();
+  pointer_.reset();
+  notice_until_.reset();
 
-  const int factor = initial_factor();
+  const int shape_h = shape_ == PictureShape::kFourThree ? 240 : kHeight;
+  const int factor = initial_factor(shape_h);
   // Hidden until the renderer exists: making an OpenGL renderer may create the
   // window anew, and nothing should flash in between.
-  window_ = SDL_CreateWindow("Ornavel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kWidth * factor, kHeight * factor,
+  window_ = SDL_CreateWindow(plain_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kWidth * factor, shape_h * factor,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  shown_title_ = plain_title_;
   if (window_ == nullptr) {
     failure_ = sdl_failure("cannot open the window");
     destroy();
@@ -179,17 +188,19 @@ bool SdlFrontEnd::open() {
     destroy();
     return false;
   }
-  if (SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight) != 0 || !create_texture()) {
+  if (!create_texture()) {
     failure_ = sdl_failure("cannot draw in the window");
     destroy();
     return false;
   }
   SDL_RendererInfo info;
+  // The 4:3 drawing passes through a texture of its own: always whole.
   partial_presents_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr &&
-                      std::string_view(info.name) == "software";
+                      std::string_view(info.name) == "software" && shape_ == PictureShape::kSquarePixels;
   // Never smaller than one whole picture, so it never shrinks below whole pixels.
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   watch_connection();
+  set_utf8_title();
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
   output_w_ = output_h_ = 0;
@@ -218,15 +229,56 @@ bool SdlFrontEnd::create_texture() {
 }
 
 // Whole-factor scaling needs room for at least one whole picture; below that
-// the picture shrinks to fit, keeping its shape.
+// the picture shrinks to fit, keeping its shape. The front end places the
+// picture itself, so the pointer's pixel is found with the same numbers.
 void SdlFrontEnd::fit_to_output() {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
   if (w == output_w_ && h == output_h_) return;
   output_w_ = w;
   output_h_ = h;
-  SDL_RenderSetIntegerScale(renderer_, w >= kWidth && h >= kHeight ? SDL_TRUE : SDL_FALSE);
+  placement_ = place_picture(w, h, shape_);
   redraw_ = true;
+}
+
+Placement SdlFrontEnd::output_rect(const Area& area) const {
+  const Placement& p = placement_;
+  const int x0 = p.x + area.x0 * p.w / kWidth, x1 = p.x + area.x1 * p.w / kWidth;
+  const int y0 = p.y + area.y0 * p.h / kHeight, y1 = p.y + area.y1 * p.h / kHeight;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool SdlFrontEnd::ensure_prescaled(const Prescale& prescale) {
+  if (prescaled_ != nullptr && prescaled_size_.x == prescale.x && prescaled_size_.y == prescale.y) return true;
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+  SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr);
+  prescaled_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, kWidth * prescale.x,
+                                 kHeight * prescale.y);
+  if (prescaled_ == nullptr) return false;
+  SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
+  prescaled_size_ = prescale;
+  return true;
+}
+
+// Square pixels: straight into the placement, nearest neighbour. 4:3: first
+// by whole factors into a texture of its own (nearest), then that smoothed
+// into the placement, so only the edges between rows and columns blend.
+void SdlFrontEnd::draw_picture() {
+  const SDL_Rect target{placement_.x, placement_.y, placement_.w, placement_.h};
+  if (shape_ == PictureShape::kFourThree && ensure_prescaled(prescale_for(placement_)) &&
+      SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);  // the bars around the picture
+    SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
+    return;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);  // the bars around the picture
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
 }
 
 void SdlFrontEnd::present(const FrameView& frame) {
@@ -234,7 +286,9 @@ void SdlFrontEnd::present(const FrameView& frame) {
   fit_to_output();
   if (texture_lost_) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
     texture_ = nullptr;
+    prescaled_ = nullptr;
     if (!create_texture()) return;  // tried again at the next present
     forget_shown();
   }
@@ -251,9 +305,7 @@ void SdlFrontEnd::present(const FrameView& frame) {
   }
   if (redraw_ || !partial_presents_) {
     if (changed.empty() && !redraw_) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);  // the bars around the picture
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    draw_picture();
     SDL_RenderPresent(renderer_);
     redraw_ = false;
   } else if (!changed.empty()) {
@@ -266,18 +318,16 @@ void SdlFrontEnd::present(const FrameView& frame) {
 // and sent. (An OpenGL back buffer holds nothing defined after a present.)
 void SdlFrontEnd::present_area(const Area& area) {
   const SDL_Rect source{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
-  SDL_RenderCopy(renderer_, texture_, &source, &source);
+  const Placement out = output_rect(area);
+  const SDL_Rect target{out.x, out.y, out.w, out.h};
+  SDL_RenderCopy(renderer_, texture_, &source, &target);
   SDL_RenderFlush(renderer_);
   // The same area in output pixels, a pixel wider on each side: sending a
   // little more than changed is harmless, a little less would leave a seam.
-  float sx = 1, sy = 1;
-  SDL_RenderGetScale(renderer_, &sx, &sy);
-  SDL_Rect viewport;
-  SDL_RenderGetViewport(renderer_, &viewport);
-  const int x0 = std::max(0, static_cast<int>((viewport.x + area.x0) * sx) - 1);
-  const int y0 = std::max(0, static_cast<int>((viewport.y + area.y0) * sy) - 1);
-  const int x1 = std::min(output_w_, static_cast<int>((viewport.x + area.x1) * sx) + 2);
-  const int y1 = std::min(output_h_, static_cast<int>((viewport.y + area.y1) * sy) + 2);
+  const int x0 = std::max(0, out.x - 1);
+  const int y0 = std::max(0, out.y - 1);
+  const int x1 = std::min(output_w_, out.x + out.w + 2);
+  const int y1 = std::min(output_h_, out.y + out.h + 2);
   const SDL_Rect sent{x0, y0, x1 - x0, y1 - y0};
   if (sent.w <= 0 || sent.h <= 0 || SDL_UpdateWindowSurfaceRects(window_, &sent, 1) != 0) {
     redraw_ = true;  // the whole window at the next present
@@ -355,6 +405,9 @@ bool SdlFrontEnd::take_window_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE:
           closed_ = true;
           break;
+        case SDL_WINDOWEVENT_LEAVE:
+          pointer_left();
+          break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
@@ -375,7 +428,14 @@ bool SdlFrontEnd::take_window_event(const SDL_Event& event) {
       texture_lost_ = true;
       redraw_ = true;
       return true;
+    case SDL_MOUSEMOTION:
+      pointer_at(event.motion.x, event.motion.y);
+      return true;
     case SDL_KEYDOWN:
+      if (is_screenshot_key(event.key.keysym)) {
+        if (event.key.repeat == 0) save_picture();
+        return true;
+      }
       if (!is_alt_enter(event.key.keysym)) return false;
       if (event.key.repeat == 0) toggle_fullscreen();
       return true;
@@ -397,6 +457,7 @@ bool SdlFrontEnd::next_input(SDL_Event& event) {
 
 void SdlFrontEnd::keep_drawn() {
   if (!is_open() || connection_lost()) return;
+  notice_left_ms();
   SDL_PumpEvents();
   // Pointer and other device events would only fill the queue meanwhile.
   SDL_FlushEvents(SDL_MOUSEMOTION, SDL_RENDER_TARGETS_RESET - 1);
@@ -437,10 +498,12 @@ bool SdlFrontEnd::wait(bool watch_stdin) {
   int timeout_ms = -1;
   if (is_open()) {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return false;
+    // The only timer: a notice in the title, and only while one is shown.
+    timeout_ms = notice_left_ms();
     window_fd = x11::descriptor();
     if (window_fd >= 0) {
       if (!x11::flushed_and_idle()) return false;  // events already read, or the connection broke
-    } else {
+    } else if (timeout_ms < 0 || timeout_ms > kNoDescriptorPollMs) {
       timeout_ms = kNoDescriptorPollMs;  // a video driver without a descriptor to wait on
     }
   }
@@ -482,7 +545,109 @@ void SdlFrontEnd::toggle_fullscreen() {
   SDL_SetWindowSize(window_, screen.w, screen.h);
 }
 
+void SdlFrontEnd::set_title(std::string title) {
+  plain_title_ = std::move(title);
+  update_title();
+}
+
+void SdlFrontEnd::show_title(const std::string& title) {
+  if (!is_open() || connection_lost() || title == shown_title_) return;
+  SDL_SetWindowTitle(window_, title.c_str());
+  shown_title_ = title;
+  set_utf8_title();
+}
+
+void SdlFrontEnd::set_utf8_title() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    x11::set_utf8_title(static_cast<unsigned long>(info.info.x11.window), shown_title_.c_str());
+  }
+#endif
+}
+
+void SdlFrontEnd::update_title() {
+  if (notice_until_) return;  // the notice's end puts the title right
+  std::string title;
+  if (titles_ != nullptr && following_ && pointer_) title = titles_->title_at(pointer_->x, pointer_->y);
+  show_title(title.empty() ? plain_title_ : title);
+}
+
+// Work only when the pixel under the pointer changes. A window that opens
+// under a pointer at rest keeps its plain title until the pointer moves.
+void SdlFrontEnd::pointer_at(int x, int y) {
+  int window_w = 0, window_h = 0;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  if (window_w <= 0 || window_h <= 0) return;
+  // Window coordinates to the output's pixels (more of them on a HiDPI screen).
+  const double sx = static_cast<double>(output_w_) / window_w, sy = static_cast<double>(output_h_) / window_h;
+  const std::optional<PicturePixel> pixel = pixel_at(placement_, (x + 0.5) * sx, (y + 0.5) * sy);
+  if (!following_) {
+    if (!rest_) {
+      rest_ = pixel;
+      return;
+    }
+    if (*rest_ == pixel) return;
+    following_ = true;
+  } else if (pixel == pointer_) {
+    return;
+  }
+  pointer_ = pixel;
+  update_title();
+}
+
+void SdlFrontEnd::pointer_left() {
+  if (!following_) {
+    rest_ = std::optional<PicturePixel>();
+    return;
+  }
+  if (!pointer_) return;
+  pointer_.reset();
+  update_title();
+}
+
+void SdlFrontEnd::notice(std::string text) {
+  notice_until_.reset();
+  show_title(text);
+  notice_until_ = std::chrono::steady_clock::now() + kNoticeTime;
+}
+
+int SdlFrontEnd::notice_left_ms() {
+  if (!notice_until_) return -1;
+  const auto left = *notice_until_ - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) {
+    notice_until_.reset();
+    update_title();
+    return -1;
+  }
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+// The picture as it stands, under a name of the second it was taken; a
+// name that is taken already is never written over.
+void SdlFrontEnd::save_picture() {
+  if (pictures_ == nullptr || frame_.pixels == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char name[64];
+  if (localtime_r(&now, &local) == nullptr ||
+      std::strftime(name, sizeof name, "ornavel-%Y%m%d-%H%M%S.png", &local) == 0) {
+    return;
+  }
+  std::string failure;
+  if (pictures_->write_png(name, frame_, 1, PictureFiles::Existing::kKeep, failure)) {
+    notice("Ornavel" + std::string(kDash) + "saved " + name);
+    return;
+  }
+  notice("Ornavel" + std::string(kDash) + "cannot save " + name + ": " + failure);
+  if (console_ != nullptr) console_->diagnostic(std::string("ornavel: ") + name + ": " + failure);
+}
+
 void SdlFrontEnd::destroy() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  prescaled_ = nullptr;
+  prescaled_size_ = {0, 0};
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);

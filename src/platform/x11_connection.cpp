@@ -158,6 +158,21 @@ int descriptor() {
   return g_calls.connection_number(display);
 }
 
+void set_utf8_title(unsigned long window, const char* title) {
+  ::Display* display = g_watched.load();
+  if (display == nullptr || g_lost) return;
+  static const auto intern = xlib_function<decltype(&XInternAtom)>("XInternAtom");
+  static const auto change = xlib_function<decltype(&XChangeProperty)>("XChangeProperty");
+  if (intern == nullptr || change == nullptr) return;
+  const Atom utf8 = intern(display, "UTF8_STRING", False);
+  int length = 0;
+  while (title[length] != '\0') ++length;
+  for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"}) {
+    change(display, static_cast<Window>(window), intern(display, name, False), utf8, 8, PropModeReplace,
+           reinterpret_cast<const unsigned char*>(title), length);
+  }
+}
+
 #else
 void catch_breaks() {}
 void watch(void*) {}
@@ -167,6 +182,7 @@ bool flushed_and_idle() { return false; }
 int descriptor() { return -1; }
 void paint_black_when_shown(unsigned long) {}
 bool window_manager_grants_fullscreen() { return false; }
+void set_utf8_title(unsigned long, const char*) {}
 #endif
 
 }  // namespace ornavel::x11

@@ -38,4 +38,10 @@ bool window_manager_grants_fullscreen();
 // server paints whenever it is exposed before the program draws.
 void paint_black_when_shown(unsigned long window);
 
+// Gives the X window `window` on the watched connection the UTF-8 title
+// `title` in the properties desktops read (_NET_WM_NAME, _NET_WM_ICON_NAME):
+// SDL sets them only for titles its locale can convert, and the program runs
+// in the "C" locale.
+void set_utf8_title(unsigned long window, const char* title);
+
 }  // namespace ornavel::x11
