@@ -13,6 +13,11 @@ endif()
 include(GNUInstallDirs)
 
 set(ORNAVEL_TABLE_DIR ${CMAKE_INSTALL_FULL_DATADIR}/ornavel)
+set(ORNAVEL_SHIPPED_TABLE ${ORNAVEL_TABLE_DIR}/elements.csv)
+set(ORNAVEL_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
+# The program names it when there is no table where it looks.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/installed_table.hpp.in
+               ${PROJECT_BINARY_DIR}/generated/program/installed_table.hpp @ONLY)
 
 install(TARGETS ornavel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/elements.csv

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "program/installed_table.hpp"
 #include "program/main_sequence.hpp"
 #include "chart/record_store.hpp"
 #include "support/null_display.hpp"
@@ -104,14 +106,21 @@ void expect_drawn_like(const Outcome& run, const Outcome& plain) {
 }
 
 // The reading failed: prompt, nothing drawn, one line on standard error that
-// ends with the error's message, nothing on standard output, exit code 0.
+// ends with the error's message, nothing on standard output, exit code 0. When
+// no file of the table's name can be found, the line names the directory
+// searched (the test's current one) and the table that comes with the program.
 void expect_failed_reading(const Outcome& run, std::string_view message) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.reached_prompt);
   EXPECT_TRUE(run.picture == nothing_drawn()) << "something was drawn";
   EXPECT_EQ(run.out, "");
   ASSERT_EQ(run.errors.size(), 1u);
-  EXPECT_EQ(run.errors[0].rfind("ornavel: elements.csv: ", 0), 0u) << run.errors[0];
+  if (message == error_message(err::kFileNotFound)) {
+    EXPECT_EQ(run.errors[0], "ornavel: no elements.csv in " + std::filesystem::current_path().string() +
+                                 "; the shipped chart: ornavel " + std::string(kShippedTable));
+    return;
+  }
+  EXPECT_EQ(run.errors[0].rfind("ornavel: elements.csv:", 0), 0u) << run.errors[0];
   EXPECT_TRUE(run.errors[0].ends_with(message)) << run.errors[0] << " does not end with " << message;
 }
 
@@ -468,8 +477,8 @@ TEST(HugeTables, MillionsOfRecordsAreReadAndTheFirst5000Drawn) {
   EXPECT_TRUE(run.picture == expected.picture);
   EXPECT_EQ(run.out, "");
   ASSERT_EQ(run.errors.size(), 1u);
-  EXPECT_EQ(run.errors[0], "ornavel: elements.csv: " + std::to_string(kRecords) +
-                              " records; only the first 5000 are drawn");
+  EXPECT_EQ(run.errors[0], "ornavel: elements.csv:5002: " + std::to_string(kRecords) +
+                              " records; only the first 5000 are drawn, not those from this line on");
 }
 
 }  // namespace

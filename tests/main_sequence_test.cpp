@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "program/installed_table.hpp"
 #include "program/main_sequence.hpp"
 #include "runctl/trap.hpp"
 #include "support/null_display.hpp"
@@ -124,14 +125,14 @@ TEST(MainSequence, BrokenTablesDrawNothingAndSayWhyOnStandardError) {
   const struct {
     const char* name;
     std::string table;  // empty: no file at all
-    const char* diagnostic;
+    std::string diagnostic;
   } cases[] = {
-      {"missing", "", "ornavel: elements.csv: File not found"},
-      {"cut short", good + "X,100,51,1,1", "ornavel: elements.csv: record 2, field 6: Input past end of file"},
+      {"missing", "", "ornavel: no elements.csv in /home/ana; the shipped chart: ornavel " + std::string(kShippedTable)},
+      {"cut short", good + "X,100,51,1,1", "ornavel: elements.csv:3: record 2, field 6: Input past end of file"},
       {"blank line after the last record", good + "\r\n",
-       "ornavel: elements.csv: record 2, field 2: Input past end of file"},
-      {"overflow", good + record(40000, 1, "1", "s"), "ornavel: elements.csv: record 2, field 2: Overflow"},
-      {"empty file", std::string("\x1a", 1), "ornavel: elements.csv: header, field 1: Input past end of file"},
+       "ornavel: elements.csv:4: record 2, field 2: Input past end of file"},
+      {"overflow", good + record(40000, 1, "1", "s"), "ornavel: elements.csv:3: record 2, field 2: Overflow"},
+      {"empty file", std::string("\x1a", 1), "ornavel: elements.csv:1: header, field 1: Input past end of file"},
   };
   for (const auto& c : cases) {
     ProgramRun run;
@@ -144,6 +145,97 @@ TEST(MainSequence, BrokenTablesDrawNothingAndSayWhyOnStandardError) {
     ASSERT_EQ(run.console.errors.size(), 1u) << c.name;
     EXPECT_EQ(run.console.errors[0], c.diagnostic) << c.name;
   }
+}
+
+// Every line about a table names the line an editor shows (the header is line
+// 1, so record k of a table of one record a line is line k + 1). When the
+// fields had slid out of their lines before the failure, one more line says
+// where that began: a line feed alone at a line end, or the first record that
+// began inside a line, after the ten fields of the one before.
+TEST(MainSequence, ReadingFailuresNameTheLineAndWhereTheFieldsSlid) {
+  auto table = [](int records, const std::string& line_end = "\r\n") {
+    std::string bytes = "Nuclide,Row,Column,Z,N,HalfLife,Unit,Decay,Spin,Year" + line_end;
+    for (int k = 1; k <= records; ++k) {
+      bytes += "X," + std::to_string(100 + k) + "," + std::to_string(50 + k) + ",1,1,1,s,\"B-\",\"0+\",1950" + line_end;
+    }
+    return bytes;
+  };
+  // The table with `from` replaced by `to` in line `line` (1 = the header).
+  auto edited = [](std::string bytes, int line, const std::string& from, const std::string& to) {
+    std::size_t at = 0;
+    for (int l = 1; l < line; ++l) at = bytes.find('\n', at) + 1;
+    bytes.replace(bytes.find(from, at), from.size(), to);
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"lines that end with LF alone", table(15, "\n"),
+       {"ornavel: elements.csv:17: record 14, field 6: Input past end of file",
+        "ornavel: elements.csv:1: line 1 ends with LF alone, which ends no field; the table needs CR LF line ends"}},
+      {"one comma too many in line 7", edited(table(20), 7, ",1,1,", ",1,,1,"),
+       {"ornavel: elements.csv:22: record 21, field 2: Input past end of file",
+        "ornavel: elements.csv:7: record 7 began inside line 7, after the ten fields of record 6: the line holds more "
+        "than ten fields"}},
+      {"one field too few in line 4", edited(table(20), 4, ",1950\r\n", "\r\n"),
+       {"ornavel: elements.csv:22: record 20, field 10: Input past end of file",
+        "ornavel: elements.csv:4: record 3 began in line 4 and ended inside line 5, where record 4 began: line 4 holds "
+        "fewer than ten fields"}},
+      {"a header of nine names", edited(table(3), 1, ",Year", ""),
+       {"ornavel: elements.csv:5: record 3, field 10: Input past end of file",
+        "ornavel: elements.csv:1: the header began in line 1 and ended inside line 2, where record 1 began: line 1 "
+        "holds fewer than ten fields"}},
+      {"a number out of range, nothing slid", edited(table(5), 4, "103", "40000"),
+       {"ornavel: elements.csv:4: record 3, field 2: Overflow"}},
+      {"a half-life out of range: the line of field 6", edited(table(5), 3, ",1,s,", ",1e39,s,"),
+       {"ornavel: elements.csv:3: record 2, field 6: Overflow"}},
+      {"a LF alone after the shift began",
+       edited(edited(edited(table(8), 3, ",1,1,", ",1,,1,"), 6, "\r\n", "\n"), 8, ",1,1,", ",1,,1,"),
+       {"ornavel: elements.csv:10: record 9, field 2: Input past end of file",
+        "ornavel: elements.csv:6: line 6 ends with LF alone, which ends no field; the table needs CR LF line ends",
+        "ornavel: elements.csv:3: record 3 began inside line 3, after the ten fields of record 2: the line holds more "
+        "than ten fields"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.files.add("elements.csv", c.bytes);
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_EQ(run.plotted(), 0);
+    EXPECT_EQ(run.console.errors, c.lines);
+  }
+}
+
+// Without a table where the program looks, the line says where it looked and
+// how to draw the table that comes with the program.
+TEST(MainSequence, NoTableInTheCurrentDirectoryNamesItAndTheShippedTable) {
+  const std::string shipped = "; the shipped chart: ornavel " + std::string(kShippedTable);
+  const struct {
+    const char* name;
+    std::string directory;
+    std::string diagnostic;
+  } cases[] = {
+      {"a home directory", "/home/ana", "ornavel: no elements.csv in /home/ana" + shipped},
+      {"the root", "/", "ornavel: no elements.csv in /" + shipped},
+      {"spaces and a control byte", "/tmp/my tables\t", "ornavel: no elements.csv in /tmp/my tables\\x09" + shipped},
+      {"a directory that cannot be told", "", "ornavel: no elements.csv in the current directory" + shipped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.files.in_directory(c.directory);
+    EXPECT_EQ(run.go(), 0);
+    EXPECT_TRUE(run.reached_prompt);
+    EXPECT_EQ(run.plotted(), 0);
+    EXPECT_EQ(run.console.out, "");
+    ASSERT_EQ(run.console.errors.size(), 1u);
+    EXPECT_EQ(run.console.errors[0], c.diagnostic);
+  }
+  // The shipped table is named by its full path, the installed table's file.
+  EXPECT_EQ(kShippedTable.front(), '/');
+  EXPECT_TRUE(kShippedTable.ends_with("/ornavel/elements.csv")) << kShippedTable;
 }
 
 TEST(MainSequence, FailingOpenOrReadGoesToThePromptWithNothingPlotted) {
@@ -263,6 +355,7 @@ TEST(MainSequence, AQuitWhileTheTableIsOpenedOrReadEndsTheProgramNormally) {
       return open_for_reading(path);
     }
     void close_all() override { ++closes; }
+    std::string current_directory() const override { return "/home/ana"; }
   };
   for (int at : {-1, 0, 1, 50}) {
     SCOPED_TRACE(at);
@@ -302,7 +395,7 @@ TEST(MainSequence, OnlyTheFirst5000RecordsAreDrawn) {
     EXPECT_EQ(run.pixel(10, 150), 15);
     EXPECT_EQ(run.pixel(11, 151), 0);
     ASSERT_EQ(run.console.errors.size(), 1u);
-    EXPECT_EQ(run.console.errors[0], "ornavel: elements.csv: 5001 records; only the first 5000 are drawn");
+    EXPECT_EQ(run.console.errors[0], "ornavel: elements.csv:5002: 5001 records; only the first 5000 are drawn, not those from this line on");
   }
   {  // A malformed tail beyond the first 5000 still makes the table draw nothing.
     ProgramRun run;
@@ -334,8 +427,8 @@ TEST(MainSequence, ANamedTableIsReadByExactlyItsNameAndNamedInDiagnostics) {
     const char* diagnostic;
   } cases[] = {
       {"only another letter case", "tables/mine.csv", good, "ornavel: tables/mine.csv: File not found"},
-      {"cut short", "tables/Mine.csv", good + "X,1", "ornavel: tables/Mine.csv: record 2, field 3: Input past end of file"},
-      {"header cut short", "tables/Mine.csv", "a,b", "ornavel: tables/Mine.csv: header, field 3: Input past end of file"},
+      {"cut short", "tables/Mine.csv", good + "X,1", "ornavel: tables/Mine.csv:3: record 2, field 3: Input past end of file"},
+      {"header cut short", "tables/Mine.csv", "a,b", "ornavel: tables/Mine.csv:1: header, field 3: Input past end of file"},
       {"a control byte in the name", "tables/Mine.csv\n", good, "ornavel: tables/Mine.csv\\x0A: File not found"},
   };
   for (const auto& c : cases) {
@@ -359,7 +452,7 @@ TEST(MainSequence, ANamedTableIsReadByExactlyItsNameAndNamedInDiagnostics) {
     EXPECT_TRUE(run.outcome.table_read);
     EXPECT_EQ(run.outcome.records, 5001);
     ASSERT_EQ(run.console.errors.size(), 1u);
-    EXPECT_EQ(run.console.errors[0], "ornavel: big.csv: 5001 records; only the first 5000 are drawn");
+    EXPECT_EQ(run.console.errors[0], "ornavel: big.csv:5002: 5001 records; only the first 5000 are drawn, not those from this line on");
   }
 }
 

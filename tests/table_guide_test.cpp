@@ -1,6 +1,6 @@
 // Every example table of the user's guide (docs/table-format.md) read by the
-// program's own reader and colour rule, against the outcome the guide states
-// in the comment before it.
+// program's own reader and colour rule, against the outcome stated for it in
+// tests/table_guide_examples.txt, which also says how its lines end.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,7 +18,8 @@ namespace ornavel {
 namespace {
 
 struct Example {
-  int line = 0;  // of the opening fence, for messages
+  int line = 0;  // of the guide's opening fence, or of the entry's "== " line
+  std::vector<std::string> lines;
   std::map<std::string, std::string> expect;
   std::string table;
 };
@@ -32,38 +33,88 @@ std::string replace_tokens(std::string text) {
   return text;
 }
 
-std::vector<Example> load_examples() {
+// The guide's example tables: every fenced block tagged csv, its lines as shown.
+std::vector<Example> guide_examples() {
   std::ifstream in(std::string(ORNAVEL_SOURCE_DIR) + "/docs/table-format.md");
   std::vector<Example> examples;
-  std::string line, previous;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (line == "```csv") {
-      Example example;
-      example.line = number;
-      const std::string prefix = "<!-- expect:";
-      if (previous.rfind(prefix, 0) == 0) {
-        std::istringstream words(previous.substr(prefix.size()));
-        for (std::string word; words >> word;) {
-          if (auto eq = word.find('='); eq != std::string::npos) example.expect[word.substr(0, eq)] = word.substr(eq + 1);
-        }
-      }
-      std::vector<std::string> lines;
-      while (std::getline(in, line) && line != "```") {
-        ++number;
-        lines.push_back(replace_tokens(line));
-      }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line != "```csv") continue;
+    Example example;
+    example.line = number;
+    while (std::getline(in, line) && line != "```") {
       ++number;
-      const std::string eol_name = example.expect.count("eol") ? example.expect["eol"] : "crlf";
-      const std::string eol = eol_name == "lf" ? "\n" : eol_name == "cr" ? "\r" : "\r\n";
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        example.table += lines[i];
-        if (i + 1 < lines.size() || example.expect["final"] != "none") example.table += eol;
-      }
-      examples.push_back(example);
+      example.lines.push_back(line);
     }
-    previous = line;
+    ++number;
+    examples.push_back(example);
+  }
+  return examples;
+}
+
+// The entries of the expectations file, each with the lines of its example.
+std::vector<Example> expected_outcomes() {
+  std::ifstream in(std::string(ORNAVEL_SOURCE_DIR) + "/tests/table_guide_examples.txt");
+  std::vector<Example> entries;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.rfind("== ", 0) == 0) {
+      Example entry;
+      entry.line = number;
+      std::istringstream words(line.substr(3));
+      for (std::string word; words >> word;) {
+        if (auto eq = word.find('='); eq != std::string::npos) entry.expect[word.substr(0, eq)] = word.substr(eq + 1);
+      }
+      entries.push_back(entry);
+    } else if (!entries.empty()) {
+      entries.back().lines.push_back(line);
+    }
+  }
+  // The empty line after each entry ends it.
+  for (Example& entry : entries) {
+    EXPECT_TRUE(!entry.lines.empty() && entry.lines.back().empty())
+        << "tests/table_guide_examples.txt:" << entry.line << ": the entry does not end with an empty line";
+    if (!entry.lines.empty()) entry.lines.pop_back();
+  }
+  return entries;
+}
+
+// The table's bytes: the lines with their tokens replaced, each followed by
+// the entry's line end (the last one too, unless final=none).
+std::string table_of(const Example& entry) {
+  const auto eol_given = entry.expect.find("eol");
+  const std::string eol_name = eol_given != entry.expect.end() ? eol_given->second : "crlf";
+  const std::string eol = eol_name == "lf" ? "\n" : eol_name == "cr" ? "\r" : "\r\n";
+  const auto final_given = entry.expect.find("final");
+  const bool final_eol = final_given == entry.expect.end() || final_given->second != "none";
+  std::string table;
+  for (std::size_t i = 0; i < entry.lines.size(); ++i) {
+    table += replace_tokens(entry.lines[i]);
+    if (i + 1 < entry.lines.size() || final_eol) table += eol;
+  }
+  return table;
+}
+
+// Each example with its entry: equal lines, taken in order.
+std::vector<Example> load_examples() {
+  std::vector<Example> examples = guide_examples();
+  std::vector<Example> entries = expected_outcomes();
+  std::vector<bool> used(entries.size(), false);
+  for (Example& example : examples) {
+    std::size_t i = 0;
+    while (i < entries.size() && (used[i] || entries[i].lines != example.lines)) ++i;
+    if (i == entries.size()) {
+      ADD_FAILURE() << "docs/table-format.md:" << example.line
+                    << ": this example has no entry in tests/table_guide_examples.txt";
+      continue;
+    }
+    used[i] = true;
+    example.expect = entries[i].expect;
+    example.table = table_of(entries[i]);
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_TRUE(used[i]) << "tests/table_guide_examples.txt:" << entries[i].line
+                         << ": the entry's example is not in docs/table-format.md";
   }
   return examples;
 }
@@ -73,7 +124,7 @@ TEST(TableGuide, EveryExampleReadsAsTheGuideSays) {
   ASSERT_GE(examples.size(), 40u) << "the guide's examples were not found";
   for (const Example& example : examples) {
     SCOPED_TRACE("example at docs/table-format.md:" + std::to_string(example.line));
-    ASSERT_FALSE(example.expect.empty()) << "no expect comment";
+    if (example.expect.empty()) continue;  // reported when loading
     MemoryInputFile file(example.table);
     TableReader reader(file);
     auto store = std::make_unique<RecordStore>();
@@ -98,6 +149,9 @@ TEST(TableGuide, EveryExampleReadsAsTheGuideSays) {
       }
       if (expect.count("field")) {
         EXPECT_EQ(reader.field_number(), std::stoi(expect.at("field")));
+      }
+      if (expect.count("line")) {
+        EXPECT_EQ(reader.field_line(), std::stoull(expect.at("line")));
       }
       continue;
     }

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "chart/byte_source.hpp"
 #include "support/memory_files.hpp"
 #include "runctl/error.hpp"
 #include "support/shown.hpp"
@@ -50,6 +51,11 @@ struct TableResult {
   std::int64_t count = 0;
   ErrorNumber error = 0;
   int field = 0;  // where the error was raised
+  // What messages say of the reading's lines: where the failing (or last)
+  // field began, the first record that began inside a line, the first lone LF.
+  std::uint64_t field_line = 0;
+  std::optional<TableReader::RecordInsideLine> inside_line;
+  std::optional<std::uint64_t> lone_line_feed;
 };
 
 // Reads a table the way the program does: header, then records while the
@@ -69,13 +75,24 @@ TableResult read_table(InputFile& file, RecordNames* names = nullptr) {
     result.error = e.number();
     result.field = reader.field_number();
   }
+  result.field_line = reader.field_line();
+  result.inside_line = reader.first_record_inside_a_line();
+  result.lone_line_feed = reader.first_lone_line_feed();
   return result;
 }
 
-void expect_same(const TableResult& a, const TableResult& b) {
+// The same records, count and error; for the same bytes (read in other
+// chunks) also the same lines.
+enum class Lines { kSame, kMayDiffer };
+void expect_same(const TableResult& a, const TableResult& b, Lines lines = Lines::kSame) {
   EXPECT_EQ(a.count, b.count);
   EXPECT_EQ(a.error, b.error);
   EXPECT_EQ(a.field, b.field);
+  if (lines == Lines::kSame) {
+    EXPECT_EQ(a.field_line, b.field_line);
+    EXPECT_EQ(a.inside_line, b.inside_line);
+    EXPECT_EQ(a.lone_line_feed, b.lone_line_feed);
+  }
   const std::int64_t stored = std::min<std::int64_t>(a.count, RecordStore::kCapacity);
   for (std::int64_t k = 1; k <= stored; ++k) {
     const auto i = static_cast<std::size_t>(k);
@@ -279,7 +296,7 @@ const std::string kPlainTable = kHeader + record("10", "20", "1.5", "ms") + reco
 TEST_P(SameRecordsTest, ReadsLikeThePlainTable) {
   const TableResult expected = read_every_way(kPlainTable);
   ASSERT_EQ(expected.count, 2);
-  expect_same(read_every_way(GetParam().bytes), expected);
+  expect_same(read_every_way(GetParam().bytes), expected, Lines::kMayDiffer);
 }
 
 // The plain table with every comma after field `n` of the first record turned
@@ -523,6 +540,118 @@ TEST(TableReader, KeepsNamesOnlyForStoredRecords) {
 }
 
 // ---------------------------------------------------------------------------
+// Lines for messages, as an editor counts them: a line ends at LF, CR LF or a
+// CR alone. They never change what is read.
+
+// Line ends counted one byte at a time, the way the definition reads.
+std::uint64_t line_ends_one_by_one(const std::string& bytes, bool cr_before) {
+  std::uint64_t count = 0;
+  for (char c : bytes) {
+    if (c == '\r' || (c == '\n' && !cr_before)) ++count;
+    cr_before = c == '\r';
+  }
+  return count;
+}
+
+TEST(TableReaderLines, LineEndsAreEachCrAndEachLfThatFollowsNoCr) {
+  const struct {
+    std::string bytes;
+    bool cr_before;
+    std::uint64_t ends;
+  } cases[] = {
+      {"", false, 0},          {"\r\n", false, 1},       {"\n\r", false, 2},  {"\r\r\n\n", false, 3},
+      {"\n", true, 0},        {"\n", false, 1},          {"x\ry", false, 1},  {"\n\n\n", true, 2},
+      // Pairs across the sixteen-byte steps of the fast count.
+      {std::string(15, 'x') + "\r\n", false, 1}, {std::string(16, 'x') + "\r\n", false, 1},
+      {std::string(15, 'x') + "\r" + std::string(16, 'y') + "\n", false, 2},
+      {"\n" + std::string(31, 'x'), true, 0}, {std::string(64, '\n'), true, 63},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(shown(c.bytes) + (c.cr_before ? " after a CR" : ""));
+    const Bytes bytes = as_bytes(c.bytes);
+    EXPECT_EQ(count_line_ends(bytes.data(), bytes.data() + bytes.size(), c.cr_before), c.ends);
+  }
+  // Random runs of CR, LF and other bytes, of every length around the steps.
+  std::mt19937 rng(99);
+  for (int run = 0; run < 2000; ++run) {
+    std::string bytes(rng() % 70, 'x');
+    for (char& c : bytes) c = "\r\nx"[rng() % 3];
+    const bool cr_before = rng() % 2 == 1;
+    const Bytes view = as_bytes(bytes);
+    ASSERT_EQ(count_line_ends(view.data(), view.data() + view.size(), cr_before),
+              line_ends_one_by_one(bytes, cr_before))
+        << shown(bytes, 100) << (cr_before ? " after a CR" : "");
+  }
+}
+
+struct LinesCase {
+  const char* name;
+  std::string bytes;
+  ErrorNumber error;
+  std::uint64_t field_line;  // of the failing field; after a good table, of the last record's field 6
+  std::optional<TableReader::RecordInsideLine> inside_line;
+  std::optional<std::uint64_t> lone_line_feed;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
+class LinesTest : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(LinesTest, NameTheLinesAnEditorShows) {
+  const LinesCase& c = GetParam();
+  const TableResult r = read_every_way(c.bytes);
+  EXPECT_EQ(r.error, c.error);
+  EXPECT_EQ(r.field_line, c.field_line);
+  EXPECT_EQ(r.inside_line, c.inside_line);
+  EXPECT_EQ(r.lone_line_feed, c.lone_line_feed);
+}
+
+using Inside = TableReader::RecordInsideLine;
+const std::string kThird = record("50", "60", "2", "h");
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, LinesTest,
+    ::testing::Values(
+        LinesCase{"a good table: field 6 of the last record is in the last line", kPlainTable, 0, 3, {}, {}},
+        LinesCase{"an empty table", "", err::kInputPastEnd, 1, {}, {}},
+        LinesCase{"a number out of range in line 3", kHeader + kFirst + record("40000", "1", "1", "s") + kThird,
+                  err::kOverflow, 3, {}, {}},
+        LinesCase{"the half-life's number belongs to field 6, not to the last field",
+                  kHeader + kFirst + "n,1,2,1,1\r\n1e39,s,x,\r\ny,z\r\n", err::kOverflow, 4, {}, {}},
+        LinesCase{"line ends inside a quoted field count",
+                  kHeader + "n,1,2,1,1,1,s,\"a\r\nb\r\nc\",y,z\r\n" + record("1", "2", "1e39", "s"), err::kOverflow, 5, {}, {}},
+        LinesCase{"lines that end with CR alone", replace_all(kHeader + kFirst + record("1", "&H10000", "1", "s"), "\r\n", "\r"),
+                  err::kOverflow, 3, {}, {}},
+        LinesCase{"a blank line after the last record: the table ends below it", kPlainTable + "\r\n",
+                  err::kInputPastEnd, 5, {}, {}},
+        LinesCase{"cut inside the last line", kHeader + kFirst + "n,1,2", err::kInputPastEnd, 3, {}, {}},
+        LinesCase{"a comma too many in line 3",
+                  kHeader + kFirst + "name,30,40,,1.5,2,-,s,x,y,z\r\n" + kThird, err::kInputPastEnd, 5,
+                  Inside{3, 3, 3}, {}},
+        LinesCase{"a field too few in line 2",
+                  kHeader + "name,10,20,1.5,2,1.5,ms,x,y\r\n" + kSecond + kThird, err::kInputPastEnd, 5,
+                  Inside{2, 3, 2}, {}},
+        LinesCase{"a record over three lines, then one that begins inside a line",
+                  kHeader + "name,10,20\r\n1.5,2\r\n1.5,ms,x,y,z,extra," + kSecond, err::kInputPastEnd, 5,
+                  Inside{2, 4, 2}, {}},
+        LinesCase{"a header of nine names", "a,b,c,d,e,f,g,h,i\r\n" + kFirst + kSecond, err::kInputPastEnd, 4,
+                  Inside{1, 2, 1}, {}},
+        LinesCase{"a header of eleven names", "a,b,c,d,e,f,g,h,i,j,k\r\n" + kFirst + kSecond, err::kInputPastEnd, 4,
+                  Inside{1, 1, 1}, {}},
+        LinesCase{"lines that end with LF alone", replace_all(kPlainTable + kThird, "\r\n", "\n"), err::kInputPastEnd, 5,
+                  Inside{1, 2, 1}, 1},
+        LinesCase{"a LF alone at the very end made nothing slide", kHeader + kFirst + "n,1,2\n", err::kInputPastEnd, 4,
+                  {}, {}},
+        LinesCase{"one LF alone in line 3", kHeader + kFirst + record("30", "40", "-", "s", "\n") + kThird,
+                  err::kInputPastEnd, 5, Inside{3, 4, 3}, 3},
+        LinesCase{"a line feed inside quotes ends a line, but is not a lone one outside quotes",
+                  kHeader + "n,1,2,1,1,1,s,\"a\nb\",y,z\r\n" + record("40000", "1", "1", "s"), err::kOverflow, 4, {}, {}},
+        LinesCase{"a record that begins right after a closing quote",
+                  kHeader + "n,1,2,1,1,1,s,x,y,\"z\"n,3,4,1,1,1,s,x,y,z\r\n", 0, 2, Inside{2, 2, 2}, {}}),
+    [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+
+// ---------------------------------------------------------------------------
 // More than the store holds.
 
 // `n` records with row k % 200, column k % 320 and duration k.
@@ -547,6 +676,17 @@ TEST(TableReader, ReadsRecordsBeyond5000WithoutStoringThem) {
   EXPECT_EQ(r.count, 5003);
   EXPECT_EQ(r.error, 0);
   expect_record(r, 5000, 0, 5000 % 320, 5000.0f, unit("s "));
+}
+
+TEST(TableReaderLines, TheFirstRecordNotStoredIsNamedByItsLine) {
+  MemoryInputFile file(kHeader + numbered_records(1, 5003));
+  TableReader reader(file);
+  auto store = std::make_unique<RecordStore>();
+  reader.read_header();
+  std::int64_t k = 0;
+  while (!reader.at_end()) reader.read_record(*store, ++k);
+  EXPECT_EQ(k, 5003);
+  EXPECT_EQ(reader.first_record_not_stored_line(), 5002u);  // the header is line 1
 }
 
 TEST(TableReader, ChecksRecordsBeyond5000ByTheSameRules) {

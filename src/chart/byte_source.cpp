@@ -1,6 +1,11 @@
 #include "chart/byte_source.hpp"
 
 #include <algorithm>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ornavel {
 namespace {
@@ -9,6 +14,42 @@ namespace {
 constexpr std::size_t kTail = kReadableAfterEnd;
 
 }  // namespace
+
+std::uint64_t count_line_ends(const std::uint8_t* begin, const std::uint8_t* end, bool cr_before) {
+  std::uint64_t count = 0;
+  const std::uint8_t* p = begin;
+  // The first byte by itself: the one before it is known only as `cr_before`.
+  if (p < end) {
+    if (*p == '\r' || (*p == '\n' && !cr_before)) ++count;
+    ++p;
+  }
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each compared with CR and, for a LF, the byte
+  // before it too (read one byte back). A byte is a CR or a LF, never both, so
+  // each lane of the counts grows by at most one a step: 255 steps fit in a
+  // byte before the lanes are summed.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const std::ptrdiff_t steps = std::min<std::ptrdiff_t>((end - p) / 16, 255);
+    __m128i lanes = _mm_setzero_si128();
+    for (std::ptrdiff_t i = 0; i < steps; ++i, p += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+      const __m128i crs = _mm_cmpeq_epi8(block, cr);
+      const __m128i lone_lfs = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(block, lf));
+      lanes = _mm_sub_epi8(lanes, _mm_or_si128(crs, lone_lfs));  // a match is -1
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '\r' || (*p == '\n' && p[-1] != '\r')) ++count;
+  }
+  return count;
+}
 
 ByteSource::ByteSource(InputFile& file, std::size_t buffer_size)
     : file_(file),
@@ -42,6 +83,7 @@ int ByteSource::get_at_stop() {
 bool ByteSource::refill() {
   // Once the end has been met it stays met, even if the file grows later.
   if (ended_) return false;
+  count_lines_of_buffer();
   // Empty first, so that a read that raises an error leaves a valid state.
   std::uint8_t* start = buffer_.get();
   before_buffer_ += static_cast<std::uint64_t>(end_ - start);
@@ -59,6 +101,39 @@ bool ByteSource::refill() {
 void ByteSource::meet_end() {
   ended_ = true;
   end_ = pos_;
+}
+
+}  // namespace ornavel
+
+namespace ornavel {
+
+void ByteSource::count_lines_of_buffer() {
+  const std::uint8_t* start = buffer_.get();
+  // The marks in the buffer, in the order of their places.
+  std::array<std::size_t, kMarks> order{};
+  std::size_t n = 0;
+  for (std::size_t slot = 0; slot < kMarks; ++slot) {
+    if (marks_[slot].at != nullptr) order[n++] = slot;
+  }
+  for (std::size_t i = 1; i < n; ++i) {  // a handful: insertion sort
+    for (std::size_t j = i; j > 0 && marks_[order[j]].at < marks_[order[j - 1]].at; --j) {
+      std::swap(order[j], order[j - 1]);
+    }
+  }
+  const std::uint8_t* from = start;
+  for (std::size_t i = 0; i < n; ++i) {
+    Mark& mark = marks_[order[i]];
+    line_ends_before_ += count_line_ends(from, mark.at, cr_before_);
+    if (mark.at > from) cr_before_ = mark.at[-1] == '\r';
+    from = mark.at;
+    mark = {nullptr, 1 + line_ends_before_};
+  }
+  line_ends_before_ += count_line_ends(from, end_, cr_before_);
+  if (end_ > from) cr_before_ = end_[-1] == '\r';
+}
+
+std::uint64_t ByteSource::line_here() const {
+  return 1 + line_ends_before_ + count_line_ends(buffer_.get(), pos_, cr_before_);
 }
 
 }  // namespace ornavel

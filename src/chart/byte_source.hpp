@@ -3,6 +3,10 @@
 // byte of put-back, and an end that is sticky. A byte 0x1A ends the table just
 // like the end of the file; neither it nor anything after it is ever returned.
 //
+// For messages it also tells the line of a few marked places, as an editor
+// counts lines: a line ends at LF, at CR LF and at a CR alone. The reading
+// never depends on it.
+//
 // The buffered bytes are always followed by a 0x1A byte of our own, so that a
 // scan for any set of bytes that includes 0x1A needs no bounds check: it stops
 // at a real 0x1A or at the end of the buffered bytes, and the get() after it
@@ -61,9 +65,15 @@ inline const std::uint8_t* find_stop(const std::uint8_t* p, const StopBytes<N>& 
 #endif
 }
 
+// Line ends in [begin, end): each CR, and each LF that does not directly
+// follow a CR (`cr_before`: the byte before `begin` was a CR).
+std::uint64_t count_line_ends(const std::uint8_t* begin, const std::uint8_t* end, bool cr_before);
+
 class ByteSource {
  public:
   static constexpr int kEnd = -1;
+  // How many places can be marked at once.
+  static constexpr std::size_t kMarks = 8;
   // What a pipe hands out at once, and small enough to stay in the cache:
   // the whole table passes through it, so fresh memory would cost more than
   // the reads it saves.
@@ -105,10 +115,35 @@ class ByteSource {
   // How many of the file's bytes lie before the next one get() returns.
   std::uint64_t offset() const { return before_buffer_ + static_cast<std::uint64_t>(pos_ - buffer_.get()); }
 
+  // Marks the place of the byte the last get() returned (not kEnd).
+  void mark_last(std::size_t slot) { marks_[slot].at = pos_ - 1; }
+  // Marks the end of the table, just met: after a final line end, the line
+  // below the last one (line 1 for an empty table).
+  void mark_end(std::size_t slot) { marks_[slot] = {nullptr, line_here()}; }
+  // Slot `to` marks what `from` marks.
+  void copy_mark(std::size_t from, std::size_t to) { marks_[to] = marks_[from]; }
+  // The line of what `slot` marks; 1 when nothing was marked there.
+  std::uint64_t line_of(std::size_t slot) const {
+    const Mark& mark = marks_[slot];
+    if (mark.at == nullptr) return mark.line;
+    return 1 + line_ends_before_ + count_line_ends(buffer_.get(), mark.at, cr_before_);
+  }
+
  private:
+  // A marked place: in the buffer (`at`), or already worked out (`line`).
+  struct Mark {
+    const std::uint8_t* at = nullptr;
+    std::uint64_t line = 1;
+  };
+
   int get_at_stop();
   bool refill();
   void meet_end();
+  // Before the buffered bytes are replaced: the lines of the places marked in
+  // them, and the line ends they hold.
+  void count_lines_of_buffer();
+  // The line of the next byte.
+  std::uint64_t line_here() const;
 
   InputFile& file_;
   std::size_t capacity_;
@@ -117,6 +152,11 @@ class ByteSource {
   const std::uint8_t* end_;
   std::uint64_t before_buffer_ = 0;  // the file's bytes before those buffered
   bool ended_ = false;
+  // Line ends before the buffered bytes, and whether the byte just before
+  // them was a CR.
+  std::uint64_t line_ends_before_ = 0;
+  bool cr_before_ = false;
+  std::array<Mark, kMarks> marks_{};
 };
 
 }  // namespace ornavel

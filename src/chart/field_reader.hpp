@@ -73,6 +73,17 @@ class TextHead {
 // Reads fields one at a time from the data table's bytes.
 class FieldReader {
  public:
+  // Places in the table whose lines messages name. kField is where the field
+  // being read or last read began (or, when the table ended before it, where
+  // it ended) and kLoneLineFeed the first line feed outside quotes that did
+  // not follow a CR and had more of the table after it; the table reader sets
+  // the others.
+  enum Place : std::size_t {
+    kField, kLoneLineFeed, kDurationField, kRecord, kPreviousRecord,
+    kRecordInsideLine, kRecordBeforeIt, kFirstRecordNotStored,
+  };
+  static_assert(kFirstRecordNotStored < ByteSource::kMarks);
+
   explicit FieldReader(InputFile& file, std::size_t buffer_size = ByteSource::kDefaultBufferSize)
       : bytes_(file, buffer_size) {}
 
@@ -91,6 +102,19 @@ class FieldReader {
   // A numeric field into an integer field and into a float field.
   std::int16_t read_integer() { return integer_field_value(read_number_text()); }
   float read_float() { return float_field_value(read_number_text()); }
+
+  // How many fields so far ended at a line end (CR, or CR LF): when reading
+  // a field raises it, that field ended at one.
+  std::uint64_t line_ends() const { return line_ends_; }
+  // Whether a line feed stood alone outside quotes with more of the table
+  // after it, in what was read so far: it ends no field, so with LF line ends
+  // the fields slide out of their lines.
+  bool saw_lone_line_feed() const { return lone_line_feed_; }
+  // The line of a place (see Place), as an editor counts lines.
+  std::uint64_t line_of(Place place) const { return bytes_.line_of(place); }
+  // Place `to` is where `from` is.
+  void remember(Place from, Place to) { bytes_.copy_mark(from, to); }
+
   // A numeric field's text, or at least its first kNumericFieldWindow bytes
   // after its leading blanks; valid until the next field is read.
   Bytes read_number_text();
@@ -121,7 +145,11 @@ class FieldReader {
     int b;
     do b = bytes_.get();
     while (b == ' ');
-    if (b == ByteSource::kEnd) [[unlikely]] raise_input_past_end();
+    if (b == ByteSource::kEnd) [[unlikely]] {
+      bytes_.mark_end(kField);
+      raise_input_past_end();
+    }
+    bytes_.mark_last(kField);
     return b;
   }
   [[noreturn]] static void raise_input_past_end();
@@ -129,6 +157,7 @@ class FieldReader {
   // A carriage return ended the field; a line feed right after it is part of
   // that line end.
   void end_line_after_cr() {
+    ++line_ends_;
     const int b = bytes_.get();
     if (b != '\n' && b != ByteSource::kEnd) bytes_.unget();
   }
@@ -152,6 +181,8 @@ class FieldReader {
   TableObserver* observer_ = nullptr;
   std::array<std::uint8_t, kNumericFieldWindow> number_text_{};
   std::size_t number_size_ = 0;
+  std::uint64_t line_ends_ = 0;
+  bool lone_line_feed_ = false;
 };
 
 }  // namespace ornavel

@@ -38,13 +38,16 @@ Bytes TableReader::number_text(std::int64_t record) {
 }
 
 void TableReader::read_header() {
+  FieldReader& fields = impl_->fields;
   for (int field = 1; field <= 10; ++field) {
     if (observer_ != nullptr) {
       begin_field<true>(0, field);
     } else {
       begin_field<false>(0, field);
     }
-    impl_->fields.skip_text();
+    const std::uint64_t line_ends = fields.line_ends();
+    fields.skip_text();
+    if (field == 10) after_line_end_ = fields.line_ends() != line_ends;
   }
 }
 
@@ -65,6 +68,9 @@ void TableReader::read_fields(RecordStore& store, std::int64_t k) {
   const auto slot = static_cast<std::size_t>(kept ? k : 0);
   FieldReader& fields = impl_->fields;
 
+  in_duration_rule_ = false;
+  // A record begins a line when the one before it ended at a line end.
+  const bool begins_line = after_line_end_;
   begin_field<kWatched>(k, 1);
   if (names_ != nullptr && kept) {
     fields.read_text(impl_->name);
@@ -72,6 +78,14 @@ void TableReader::read_fields(RecordStore& store, std::int64_t k) {
   } else {
     fields.skip_text();
   }
+  fields.remember(FieldReader::kRecord, FieldReader::kPreviousRecord);
+  fields.remember(FieldReader::kField, FieldReader::kRecord);
+  if (!begins_line && record_inside_line_ == 0) {
+    record_inside_line_ = k;
+    fields.remember(FieldReader::kRecord, FieldReader::kRecordInsideLine);
+    fields.remember(FieldReader::kPreviousRecord, FieldReader::kRecordBeforeIt);
+  }
+  if (k == RecordStore::kCapacity + 1) fields.remember(FieldReader::kRecord, FieldReader::kFirstRecordNotStored);
   begin_field<kWatched>(k, 2);
   const std::int16_t row = integer_field_value(number_text<kWatched>(k));
   if (kept) store.row[slot] = row;
@@ -85,6 +99,7 @@ void TableReader::read_fields(RecordStore& store, std::int64_t k) {
   begin_field<kWatched>(k, 6);
   TextValue& duration_text = impl_->duration_text;
   fields.read_text(duration_text);
+  fields.remember(FieldReader::kField, FieldReader::kDurationField);
   if constexpr (kWatched) observer_->duration_text(k, duration_text.is_dash(), duration_text.window());
   begin_field<kWatched>(k, 7);
   if (kept) {
@@ -96,13 +111,39 @@ void TableReader::read_fields(RecordStore& store, std::int64_t k) {
   }
   for (int field = 8; field <= 10; ++field) {
     begin_field<kWatched>(k, field);
+    const std::uint64_t line_ends = fields.line_ends();
     fields.skip_text();
+    if (field == 10) after_line_end_ = fields.line_ends() != line_ends;
   }
 
   // The duration rule, once all ten fields are in; its errors belong to field 6.
   field_ = 6;
+  in_duration_rule_ = true;
   const float duration = duration_value(duration_text.is_dash(), duration_text.window());
   if (kept) store.duration[slot] = duration;
+}
+
+}  // namespace ornavel
+
+namespace ornavel {
+
+std::uint64_t TableReader::field_line() const {
+  return impl_->fields.line_of(in_duration_rule_ ? FieldReader::kDurationField : FieldReader::kField);
+}
+
+std::uint64_t TableReader::first_record_not_stored_line() const {
+  return impl_->fields.line_of(FieldReader::kFirstRecordNotStored);
+}
+
+std::optional<TableReader::RecordInsideLine> TableReader::first_record_inside_a_line() const {
+  if (record_inside_line_ == 0) return std::nullopt;
+  return RecordInsideLine{record_inside_line_, impl_->fields.line_of(FieldReader::kRecordInsideLine),
+                          impl_->fields.line_of(FieldReader::kRecordBeforeIt)};
+}
+
+std::optional<std::uint64_t> TableReader::first_lone_line_feed() const {
+  if (!impl_->fields.saw_lone_line_feed()) return std::nullopt;
+  return impl_->fields.line_of(FieldReader::kLoneLineFeed);
 }
 
 }  // namespace ornavel

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "chart/record_names.hpp"
 #include "chart/record_store.hpp"
@@ -39,6 +40,34 @@ class TableReader {
   // (null: nowhere). What is read, stored and raised stays the same.
   void keep_names(RecordNames* names) { names_ = names; }
 
+  // For messages, lines as an editor counts them (a line ends at LF, CR LF or
+  // a CR alone; the header's first line is line 1).
+  //
+  // Where the field being read or last read began: for the half-life's
+  // number, worked out after the tenth field, field 6; when the table ended
+  // before the field began, where it ended (after a final line end, the line
+  // below the last one).
+  std::uint64_t field_line() const;
+  // Where the first record that was read but not stored (the one after the
+  // store's capacity) began.
+  std::uint64_t first_record_not_stored_line() const;
+
+  // The first record that began inside a line: the ten fields of the record
+  // before it (or of the header) ended at a comma, or with no separator, and
+  // not at a line end, so the records no longer begin lines.
+  struct RecordInsideLine {
+    std::int64_t record;         // 1 for the first record after the header
+    std::uint64_t line;          // where it began
+    std::uint64_t previous_line; // where the record before it (or the header) began
+    friend bool operator==(const RecordInsideLine&, const RecordInsideLine&) = default;
+  };
+  std::optional<RecordInsideLine> first_record_inside_a_line() const;
+
+  // The line of the first line feed outside quotes that followed no CR and
+  // had more of the table after it: with LF line ends a table's lines do not
+  // end its fields.
+  std::optional<std::uint64_t> first_lone_line_feed() const;
+
  private:
   // The reading of a record, with or without an observer to tell: two
   // copies, so that the plain one tests for none.
@@ -55,6 +84,9 @@ class TableReader {
   TableObserver* observer_ = nullptr;
   RecordNames* names_ = nullptr;
   int field_ = 0;
+  bool in_duration_rule_ = false;
+  std::int64_t record_inside_line_ = 0;  // 0: none so far
+  bool after_line_end_ = false;  // the last tenth field (or the header's) ended at a line end
 };
 
 }  // namespace ornavel

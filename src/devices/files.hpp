@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace ornavel {
@@ -30,6 +31,9 @@ class FileSystem {
   virtual std::unique_ptr<InputFile> open_path_for_reading(std::string_view path) = 0;
   // Closes every file this file system opened that is still open.
   virtual void close_all() = 0;
+  // The full path of the current directory, for messages about a table that
+  // is not there; empty when it cannot be told (the directory was removed).
+  virtual std::string current_directory() const = 0;
 };
 
 }  // namespace ornavel

@@ -247,6 +247,16 @@ std::unique_ptr<InputFile> PosixFileSystem::open_path_for_reading(std::string_vi
   return adopt(fd);
 }
 
+std::string PosixFileSystem::current_directory() const {
+  std::string path(256, '\0');
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE || path.size() >= (std::size_t{1} << 20)) return {};
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  return path;
+}
+
 void PosixFileSystem::close_all() {
   for (int fd : open_fds_) calls_.close(fd);
   open_fds_.clear();

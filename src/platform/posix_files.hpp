@@ -63,6 +63,7 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<InputFile> open_for_reading(std::string_view name) override;
   std::unique_ptr<InputFile> open_path_for_reading(std::string_view path) override;
   void close_all() override;
+  std::string current_directory() const override;
 
  private:
   int open_retrying(const std::string& path, int flags) const;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "program/installed_table.hpp"
 #include "program/printable.hpp"
 #include "program/version.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 255;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kUsageStart =
     "Usage: ornavel [--aspect] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
     "       ornavel --check [FILE]\n"
@@ -25,6 +26,10 @@ constexpr std::string_view kUsage =
     "and draws one pixel per record in a 320x200 window, grey by half-life, then\n"
     "waits for ENTER at the prompt. Ctrl-C there ends the program with *Break*.\n"
     "When standard input is not a terminal, the answer line is read from it.\n"
+    "The shipped chart: ornavel ";  // the installed table follows
+
+constexpr std::string_view kUsageOptions =
+    "\n"
     "\n"
     "  FILE, --table FILE    the table to draw, opened by exactly that name\n"
     "                          ornavel ~/tables/light.csv\n"
@@ -52,6 +57,10 @@ constexpr std::string_view kUsage =
     "line the program cannot follow; 255 after a fatal report. --check: 0 for a\n"
     "table without findings, 1 with findings, 2 for one that cannot be read.\n"
     "More in the manual page ornavel(1).\n";
+
+std::string usage() {
+  return std::string(kUsageStart) + std::string(kShippedTable) + std::string(kUsageOptions);
+}
 
 std::string version_line() {
   return "Ornavel " + std::string(kRelease) + " (build " + std::string(kBuildVersion) + ")\n";
@@ -209,7 +218,7 @@ CommandLine handle_command_line(int argc, const char* const* argv, std::ostream&
     err.flush();
     result.stop_with = kExitUsage;
   } else if (const auto* request = std::get_if<Parser::Answer>(&stop)) {
-    result.stop_with = answer(request->option == "--help" ? std::string(kUsage) : version_line(), out, err);
+    result.stop_with = answer(request->option == "--help" ? usage() : version_line(), out, err);
   }
   return result;
 }

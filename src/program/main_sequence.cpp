@@ -9,6 +9,7 @@
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
 #include "program/chart_records.hpp"
+#include "program/installed_table.hpp"
 #include "program/printable.hpp"
 #include "program/shutdown.hpp"
 #include "runctl/fatal_report.hpp"
@@ -111,9 +112,9 @@ class MainSequence {
       return false;
     }
     if (record_count_ > RecordStore::kCapacity) {
-      d_.console.diagnostic("ornavel: " + table_name_ + ": " +
-                            std::to_string(record_count_) + " records; only the first " +
-                            std::to_string(RecordStore::kCapacity) + " are drawn");
+      d_.console.diagnostic("ornavel: " + table_name_ + ":" + std::to_string(reader_->first_record_not_stored_line()) +
+                            ": " + std::to_string(record_count_) + " records; only the first " +
+                            std::to_string(RecordStore::kCapacity) + " are drawn, not those from this line on");
     }
     return true;
   }
@@ -149,16 +150,63 @@ class MainSequence {
   }
 
   void report_reading_failure() {
-    std::string line = "ornavel: " + table_name_ + ": ";
     const StepId at = control_.last_trapped_at();
-    if (at.step == 10) {
-      line += "header, field " + std::to_string(reader_->field_number()) + ": ";
-    } else if (at.step == 11) {
-      line += "record " + std::to_string(record_count_) + ", field " +
-              std::to_string(reader_->field_number()) + ": ";
+    if (at.step == 8 && table_.path.empty() && control_.last_trapped() == err::kFileNotFound) {
+      d_.console.diagnostic(no_table_here());
+      return;
     }
-    line += error_message(control_.last_trapped());
-    d_.console.diagnostic(line);
+    if (at.step != 10 && at.step != 11) {
+      d_.console.diagnostic("ornavel: " + table_name_ + ": " + std::string(error_message(control_.last_trapped())));
+      return;
+    }
+    const std::string field = ", field " + std::to_string(reader_->field_number()) + ": ";
+    d_.console.diagnostic(at_line(reader_->field_line()) +
+                          (at.step == 10 ? "header" : "record " + std::to_string(record_count_)) + field +
+                          std::string(error_message(control_.last_trapped())));
+    explain_shifted_fields();
+  }
+
+  // "ornavel: <table>:<line>: ", the form editors and terminals jump to.
+  std::string at_line(std::uint64_t line) const {
+    return "ornavel: " + table_name_ + ":" + std::to_string(line) + ": ";
+  }
+
+  // A reading that failed after its fields had slid out of their lines: say
+  // where that began, since the failure itself may be far from the cause.
+  void explain_shifted_fields() {
+    const std::optional<std::uint64_t> line_feed = reader_->first_lone_line_feed();
+    if (line_feed) {
+      d_.console.diagnostic(at_line(*line_feed) + "line " + std::to_string(*line_feed) +
+                            " ends with LF alone, which ends no field; the table needs CR LF line ends");
+    }
+    const auto inside = reader_->first_record_inside_a_line();
+    // Behind a lone line feed every later record begins inside a line: that
+    // says nothing more.
+    if (!inside || (line_feed && inside->line > *line_feed)) return;
+    const std::string before = inside->record == 1 ? "the header" : "record " + std::to_string(inside->record - 1);
+    const std::string record = "record " + std::to_string(inside->record);
+    const std::string line = std::to_string(inside->line);
+    if (inside->previous_line == inside->line) {
+      d_.console.diagnostic(at_line(inside->line) + record + " began inside line " + line + ", after the ten fields of " +
+                            before + ": the line holds more than ten fields");
+      return;
+    }
+    const std::string first = std::to_string(inside->previous_line);
+    const std::string short_lines =
+        inside->line == inside->previous_line + 1
+            ? "line " + first + " holds"
+            : "lines " + first + " to " + std::to_string(inside->line - 1) + " hold together";
+    d_.console.diagnostic(at_line(inside->previous_line) + before + " began in line " + first +
+                          " and ended inside line " + line + ", where " + record + " began: " + short_lines +
+                          " fewer than ten fields");
+  }
+
+  // Where the program looked, and how to see the table that comes with it.
+  std::string no_table_here() const {
+    const std::string directory = d_.files.current_directory();
+    return "ornavel: no " + std::string(kTableName) + " in " +
+           (directory.empty() ? std::string("the current directory") : printable(directory)) +
+           "; the shipped chart: ornavel " + std::string(kShippedTable);
   }
 
   Devices& d_;

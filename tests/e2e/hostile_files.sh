@@ -62,21 +62,27 @@ expect() {
   echo "hostile_files: $name ($((SECONDS - start)) s)"
 }
 
+# No elements.csv where the program looks: the line names the directory and
+# the command --help gives for the table that comes with the program.
+shipped=$("$ornavel" --help | sed -n 's/^The shipped chart: //p')
+[ -n "$shipped" ] || fail "--help names no shipped chart"
+no_table() { echo "ornavel: no elements.csv in $(cd "$dir" && pwd -P); the shipped chart: $shipped"; }
+
 # --- Nothing readable under the name --------------------------------------------
 case_dir
-expect "no table" "ornavel: elements.csv: File not found"
+expect "no table" "$(no_table)"
 
 case_dir; mkdir "$dir/elements.csv"
 expect "a directory" "ornavel: elements.csv: Path/File access error"
 
 case_dir; ln -s "$dir/nowhere" "$dir/elements.csv"
-expect "a dangling link" "ornavel: elements.csv: File not found"
+expect "a dangling link" "$(no_table)"
 
 case_dir; ln -s elements.csv "$dir/loop"; ln -s loop "$dir/elements.csv"
-expect "a loop of links" "ornavel: elements.csv: File not found"
+expect "a loop of links" "$(no_table)"
 
 case_dir; ln -s /dev/null "$dir/elements.csv"
-expect "a link to an empty device" "ornavel: elements.csv: header, field 1: Input past end of file"
+expect "a link to an empty device" "ornavel: elements.csv:1: header, field 1: Input past end of file"
 
 if [ "$(id -u)" -ne 0 ]; then
   case_dir; printf "$header" >"$dir/elements.csv"; chmod 000 "$dir/elements.csv"
@@ -88,47 +94,47 @@ case_dir; { printf "$header"; records 5000; } >"$dir/elements.csv"
 expect "exactly 5000 records" ""
 
 case_dir; { printf "$header"; records 5001; } >"$dir/elements.csv"
-expect "5001 records" "ornavel: elements.csv: 5001 records; only the first 5000 are drawn"
+expect "5001 records" "ornavel: elements.csv:5002: 5001 records; only the first 5000 are drawn, not those from this line on"
 
 # Millions of records of ten empty fields, through a FIFO from a generator.
 case_dir; mkfifo "$dir/elements.csv"
 { printf "$header"; records 5000; yes $',,,,,,,,,\r' | head -n $((many - 5000)); } \
   >"$dir/elements.csv" & writers+=($!)
-expect "$many records" "ornavel: elements.csv: $many records; only the first 5000 are drawn"
+expect "$many records" "ornavel: elements.csv:5002: $many records; only the first 5000 are drawn, not those from this line on"
 
 # A gibibyte duration field (1.5 and zeros), then a record that overflows: the
 # reading went on after the huge field, at the right place.
 case_dir; mkfifo "$dir/elements.csv"
 { printf "$header"; printf 'X,10,10,1,1,1.5'; head -c 1G /dev/zero | tr '\0' '0';
   printf ',s,x,y,z\r\nX,40000,1,1,1,1,s,x,y,z\r\n'; } >"$dir/elements.csv" & writers+=($!)
-expect "a gibibyte field" "ornavel: elements.csv: record 2, field 2: Overflow"
+expect "a gibibyte field" "ornavel: elements.csv:3: record 2, field 2: Overflow"
 
 # --- FIFOs ---------------------------------------------------------------------------
 # Read until the writer closes, however slowly the bytes come.
 case_dir; mkfifo "$dir/elements.csv"
 { printf "$header"; for i in $(seq 5001); do printf "$record" $((i % 200)) $((i % 320));
     ((i % 1000 == 0)) && sleep 0.2; done; } >"$dir/elements.csv" & writers+=($!)
-expect "a slow FIFO" "ornavel: elements.csv: 5001 records; only the first 5000 are drawn"
+expect "a slow FIFO" "ornavel: elements.csv:5002: 5001 records; only the first 5000 are drawn, not those from this line on"
 
 case_dir; mkfifo "$dir/elements.csv"
 { printf "$header"; printf "$record" 1 1; sleep 0.3; printf 'X,2,2,1'; } >"$dir/elements.csv" & writers+=($!)
 expect "a FIFO whose writer stops inside a record" \
-  "ornavel: elements.csv: record 2, field 5: Input past end of file"
+  "ornavel: elements.csv:3: record 2, field 5: Input past end of file"
 
 # --- Letter case -------------------------------------------------------------------
 # Each file is cut short at a different field, so the message names the one read.
 cut_at() { printf "$header"'X,1,2,3,4,5,6,7,8,9\r\n'; printf 'X,1,2,3,4,5,6,7,8,9' | cut -d, -f1-"$1"; }
 case_dir; cut_at 3 >"$dir/ELEMENTS.CSV"
-expect "only ELEMENTS.CSV" "ornavel: elements.csv: record 2, field 4: Input past end of file"
+expect "only ELEMENTS.CSV" "ornavel: elements.csv:4: record 2, field 4: Input past end of file"
 
 case_dir; cut_at 3 >"$dir/ELEMENTS.CSV"; cut_at 4 >"$dir/Elements.Csv"
-expect "ELEMENTS.CSV and Elements.Csv" "ornavel: elements.csv: record 2, field 4: Input past end of file"
+expect "ELEMENTS.CSV and Elements.Csv" "ornavel: elements.csv:4: record 2, field 4: Input past end of file"
 
 case_dir; cut_at 3 >"$dir/ELEMENTS.CSV"; cut_at 4 >"$dir/Elements.Csv"; { printf "$header"; records 3; } >"$dir/elements.csv"
 expect "the exact name among others" ""
 
 case_dir; cut_at 3 >"$dir/elements.csv.txt"; cut_at 4 >"$dir/elements"
-expect "only names that merely look alike" "ornavel: elements.csv: File not found"
+expect "only names that merely look alike" "$(no_table)"
 
 # --- Rubbish -----------------------------------------------------------------------
 for kind in random nul ctrl-z; do
@@ -151,7 +157,9 @@ PY
   lines=$(wc -l <"$dir/err")
   [ "$rc" -eq 0 ] || fail "$kind rubbish: exit code $rc"
   [ ! -s "$dir/out" ] || fail "$kind rubbish: wrote to standard output"
-  { [ "$lines" -le 1 ] && { [ "$lines" -eq 0 ] || grep -q '^ornavel: elements.csv: ' "$dir/err"; }; } ||
+  # One line that says why, at most two more that say where fields slid;
+  # every one names the table's line.
+  { [ "$lines" -le 3 ] && ! grep -qv '^ornavel: elements.csv:[0-9]*: ' "$dir/err"; } ||
     fail "$kind rubbish: standard error: $(head -c 300 "$dir/err")"
   echo "hostile_files: $kind rubbish: $(cat "$dir/err")"
 done

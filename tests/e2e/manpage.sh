@@ -46,6 +46,15 @@ if "$ornavel" --help </dev/null >"$work/help.txt" 2>/dev/null; then
     grep -qE -- "(^|[^[:alnum:]-])$option([^[:alnum:]-]|$)" "$work/page.plain" ||
       fail "the page does not describe $option"
   done
+  # The table that comes with the program, as --help names it, and where the
+  # page (as the build filled it in) says it is: the same installed path.
+  shipped=$(sed -n 's/^The shipped chart: ornavel //p' "$work/help.txt")
+  [ -n "$shipped" ] || fail "ornavel --help does not name the shipped chart"
+  grep -qF "ornavel: no elements.csv in /home/ana; the shipped chart: ornavel $shipped" "$page" ||
+    fail "the page does not give the line for a missing table with $shipped"
+  grep -qxF ".I $shipped" "$page" || fail "FILES does not list $shipped"
+  other=$(grep -oE '/[^ ]*share/ornavel/elements\.csv' "$page" | grep -vxF "$shipped" | head -n 1)
+  [ -z "$other" ] || fail "the page names $other besides the installed $shipped"
 else
   fail "ornavel --help did not exit with 0"
 fi

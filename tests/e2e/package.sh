@@ -193,6 +193,15 @@ if [ -x "$installed" ]; then
   [ ! -s "$work/version.err" ] || fail "--version wrote to standard error: $(cat "$work/version.err")"
 fi
 
+# Started where there is no table, the packaged program names the installed
+# one (--export needs no display).
+if [ -x "$installed" ]; then
+  mkdir "$work/empty"
+  (cd "$work/empty" && timeout 10 "$installed" --export out.png </dev/null >/dev/null 2>"$work/empty.err")
+  want="ornavel: no elements.csv in $(cd "$work/empty" && pwd -P); the shipped chart: ornavel /usr/share/ornavel/elements.csv"
+  [ "$(cat "$work/empty.err")" == "$want" ] || fail "run without a table: standard error was '$(cat "$work/empty.err")', expected '$want'"
+fi
+
 # --- lintian: no error and no warning -----------------------------------------
 if command -v lintian >/dev/null; then
   if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>"$work/lintian.err"; then

@@ -35,11 +35,16 @@ HEADER = b"Nuclide,Row,Column,Z,N,HalfLife,Unit,Decay,Spin,Year\r\n"
 RECORDS = 300_000
 BIG = HEADER + b"".join(b'X,%d,%d,1,1,1,s,"B-","0+",1950\r\n' % (k % 200, k % 320) for k in range(1, 5001)) \
       + b",,,,,,,,,\r" * (RECORDS - 5000)
-MANY = f"ornavel: elements.csv: {RECORDS} records; only the first 5000 are drawn"
+MANY = f"ornavel: elements.csv:5002: {RECORDS} records; only the first 5000 are drawn, not those from this line on"
 REPORT_62 = b"\r\nInput past end of file in line 200 of module ORNAVEL  at address 000F:0002\r\n"
 REPORT_5 = b"\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n"
 REPORT_LOST = b"\r\nDisplay connection lost in line 200 of module ORNAVEL  at address 000F:0002\r\n"
 ENV = dict(os.environ)
+# The command --help gives for the table that comes with the program; a run
+# without a table names it.
+SHIPPED_CHART = next(line.split(": ", 1)[1] for line in subprocess.run(
+    [program, "--help"], capture_output=True, text=True).stdout.splitlines()
+    if line.startswith("The shipped chart: "))
 
 
 def fail(case, message):
@@ -280,7 +285,8 @@ def closed_outputs():
         if not run.at_prompt():
             fail(case, "no window")
         os.close(run.keys)
-        check(case, run, 255, None, "ornavel: elements.csv: File not found")
+        check(case, run, 255, None,
+              f"ornavel: no elements.csv in {os.path.realpath(run.dir)}; the shipped chart: {SHIPPED_CHART}")
 
         case = f"standard output {where}: a break at the prompt"
         run = start(table=HEADER)

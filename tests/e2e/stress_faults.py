@@ -343,6 +343,12 @@ def sigusr1_key_pause(program, work, fixture, rng):
         run.cleanup()
 
 
+def no_table_line(err, directory):
+    """The line for no elements.csv in `directory`, naming the shipped table."""
+    prefix = f"ornavel: no elements.csv in {os.path.realpath(directory)}; the shipped chart: ornavel /"
+    return err.startswith(prefix) and err.endswith("/elements.csv") and "\n" not in err
+
+
 def closed_stdin(program, work, fixture, rng):
     with_table = rng.random() < 0.5
     run = Run(program, work, table=fixture if with_table else None)
@@ -355,7 +361,7 @@ def closed_stdin(program, work, fixture, rng):
         if with_table:
             if code != 0 or out or err:
                 raise Failed(f"with a table: {describe(code)}, output {out[:100]!r}, stderr {err[:200]!r}")
-        elif code != 255 or out != REPORT_62 or err != "ornavel: elements.csv: File not found":
+        elif code != 255 or out != REPORT_62 or not no_table_line(err, run.dir):
             raise Failed(f"without a table: {describe(code)}, output {out[:100]!r}, stderr {err[:200]!r}")
         return took
     finally:

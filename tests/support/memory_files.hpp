@@ -189,6 +189,13 @@ class MemoryFileSystem final : public FileSystem {
     ++close_all_calls_;
   }
 
+  std::string current_directory() const override { return current_directory_; }
+  // What current_directory() answers ("" as when it cannot be told).
+  MemoryFileSystem& in_directory(std::string path) {
+    current_directory_ = std::move(path);
+    return *this;
+  }
+
   int opens() const { return opens_; }
   int close_all_calls() const { return close_all_calls_; }
 
@@ -221,6 +228,7 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, MemoryInputFile> files_;  // ordered: the smallest match first
   std::map<std::string, ErrorNumber> open_failures_;
   std::vector<std::weak_ptr<MemoryInputFile>> open_;
+  std::string current_directory_ = "/home/ana";
   int opens_ = 0;
   int close_all_calls_ = 0;
 };
