@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
       console.diagnostic(std::string("ornavel: ") + e.what());
     }
   }
-  signals::restore();
+  // The program's handlers stay to the end: a Ctrl-C in the last moments is
+  // remembered like any other instead of ending the process by the signal.
   return exit_code;
 }

@@ -96,6 +96,8 @@ SdlFrontEnd::~SdlFrontEnd() { close(); }
 
 bool SdlFrontEnd::connection_lost() const { return is_open() && x11::lost(); }
 
+bool SdlFrontEnd::closed() const { return closed_ || (is_open() && x11::window_destroyed()); }
+
 // Only the X11 driver needs watching: the others report a lost display as
 // events or errors of their own.
 void SdlFrontEnd::watch_connection() {
@@ -103,10 +105,13 @@ void SdlFrontEnd::watch_connection() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    x11::watch(info.info.x11.display);
+    x_window_ = info.info.x11.window;
+    x11::window_made(info.info.x11.display, info.info.x11.window);
     // The server paints the window black as it appears, before the first
     // picture: nothing to present before it is shown.
-    x11::paint_black_when_shown(info.info.x11.window);
+    x11::paint_black_when_shown();
+    // Xlib's events come along, for the window destroyed by another client.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
 #endif
 }
@@ -144,9 +149,35 @@ bool SdlFrontEnd::init_video() {
   return false;
 }
 
+// Every call into SDL runs guarded: a broken X connection comes back here,
+// and after it nothing of SDL is called again (the objects are given up with
+// the process). A break or a protocol error before the window is shown is the
+// display failing to open.
 bool SdlFrontEnd::open() {
   if (is_open()) return true;
   failure_.clear();
+  if (x11::lost()) {
+    failure_ = "lost the connection to the display";
+    return false;
+  }
+  x11::install_handlers();
+  bool made = false;
+  if (!x11::guarded([&] { made = set_up(); })) {
+    abandon();
+    failure_ = "lost the connection to the display";
+    return false;
+  }
+  const std::string error = x11::set_up_error();
+  if (made && error.empty()) {
+    x11::set_up_done();
+    return true;
+  }
+  if (!error.empty()) failure_ = failure_.empty() ? error : failure_ + " (" + error + ")";
+  if (made && !x11::guarded([&] { destroy(); })) abandon();
+  return false;
+}
+
+bool SdlFrontEnd::set_up() {
   if (!init_video()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (is_headless(driver) && !named_by_user(driver))) {
@@ -155,11 +186,9 @@ bool SdlFrontEnd::open() {
     SDL_Quit();
     return false;
   }
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (std::string_view(driver) == "x11") x11::catch_breaks();
-#endif
   closed_ = false;
   own_fullscreen_ = false;
+  x_window_ = 0;
 
   const int factor = initial_factor();
   // Hidden until the renderer exists: making an OpenGL renderer may create the
@@ -172,6 +201,7 @@ bool SdlFrontEnd::open() {
     destroy();
     return false;
   }
+  watch_connection();  // the connection is known before the renderer talks to it
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) {
     failure_ = sdl_failure("cannot draw in the window");
@@ -190,12 +220,19 @@ bool SdlFrontEnd::open() {
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   watch_connection();
   SDL_ShowWindow(window_);
-  SDL_StartTextInput();
   output_w_ = output_h_ = 0;
   fit_to_output();
   forget_shown();
   redraw_ = true;
   return true;
+}
+
+// The objects are left as they are: SDL is never called again.
+void SdlFrontEnd::abandon() {
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  forget_shown();
 }
 
 bool SdlFrontEnd::create_texture() {
@@ -230,6 +267,10 @@ void SdlFrontEnd::fit_to_output() {
 
 void SdlFrontEnd::present(const FrameView& frame) {
   if (!is_open() || connection_lost()) return;
+  x11::guarded([&] { present_now(frame); });
+}
+
+void SdlFrontEnd::present_now(const FrameView& frame) {
   fit_to_output();
   if (texture_lost_) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -380,6 +421,14 @@ bool SdlFrontEnd::take_window_event(const SDL_Event& event) {
       return true;
     case SDL_TEXTINPUT:
       return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11 && x_window_ != 0) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window == x_window_) x11::note_window_destroyed();
+      }
+      return true;
+#endif
     default:
       return true;  // nothing the program takes note of
   }
@@ -387,17 +436,26 @@ bool SdlFrontEnd::take_window_event(const SDL_Event& event) {
 
 bool SdlFrontEnd::next_input(SDL_Event& event) {
   if (!is_open() || connection_lost()) return false;
-  while (!closed_ && SDL_PollEvent(&event)) {
-    if (!take_window_event(event)) return true;
-    if (connection_lost()) return false;
+  bool got = false;
+  if (!x11::guarded([&] {
+        while (!closed() && SDL_PollEvent(&event)) {
+          if (!take_window_event(event)) {
+            got = true;
+            return;
+          }
+        }
+      })) {
+    return false;
   }
-  return false;
+  return got;
 }
 
 void SdlFrontEnd::drop_input() {
   if (!is_open() || connection_lost()) return;
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTEDITING_EXT);
+  x11::guarded([] {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTEDITING_EXT);
+  });
 }
 
 // The window's events are waited for on the X connection itself, together
@@ -407,14 +465,16 @@ void SdlFrontEnd::drop_input() {
 // BadWindow error (exit code 1). Nothing wakes the process but an event.
 bool SdlFrontEnd::wait(bool watch_stdin) {
   // A change the caller must see first, never a reason to sleep.
-  if (connection_lost() || closed_) return false;
+  if (connection_lost() || closed()) return false;
   int window_fd = -1;
   int timeout_ms = -1;
   if (is_open()) {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return false;
     window_fd = x11::descriptor();
     if (window_fd >= 0) {
-      if (!x11::flushed_and_idle()) return false;  // events already read, or the connection broke
+      bool idle = false;
+      // Events already read, or the connection broke: not a time to sleep.
+      if (!x11::guarded([&] { idle = x11::flushed_and_idle(); }) || !idle) return false;
     } else {
       timeout_ms = kNoDescriptorPollMs;  // a video driver without a descriptor to wait on
     }
@@ -471,19 +531,13 @@ void SdlFrontEnd::destroy() {
 
 void SdlFrontEnd::close() {
   if (!is_open()) return;
-  if (connection_lost()) {
-    // Nothing is left to close on a dead connection, and SDL's teardown would
-    // only talk to it again: the objects are given up with the process.
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
-    forget_shown();
+  // Nothing is left to close on a dead connection, and SDL's teardown would
+  // only talk to it again: the objects are given up with the process.
+  if (x11::lost() || !x11::guarded([&] { destroy(); })) {
+    abandon();
     return;
   }
-  destroy();
-#if defined(SDL_VIDEO_DRIVER_X11)
-  x11::unwatch();
-#endif
+  x11::forget_window();
 }
 
 }  // namespace ornavel
