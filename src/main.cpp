@@ -52,7 +52,8 @@ int show_in_window(const ornavel::RunRequest& request, const std::string& unrese
       console.diagnostic(std::string("ornavel: ") + e.what());
     }
   }
-  signals::restore();
+  // The program's handlers stay to the end: a Ctrl-C in the last moments is
+  // remembered like any other instead of ending the process by the signal.
   return exit_code;
 }
 

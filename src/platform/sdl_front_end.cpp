@@ -100,6 +100,8 @@ SdlFrontEnd::~SdlFrontEnd() { close(); }
 
 bool SdlFrontEnd::connection_lost() const { return is_open() && x11::lost(); }
 
+bool SdlFrontEnd::closed() const { return closed_ || (is_open() && x11::window_destroyed()); }
+
 // Only the X11 driver needs watching: the others report a lost display as
 // events or errors of their own.
 void SdlFrontEnd::watch_connection() {
@@ -107,10 +109,13 @@ void SdlFrontEnd::watch_connection() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    x11::watch(info.info.x11.display);
+    x_window_ = info.info.x11.window;
+    x11::window_made(info.info.x11.display, info.info.x11.window);
     // The server paints the window black as it appears, before the first
     // picture: nothing to present before it is shown.
-    x11::paint_black_when_shown(info.info.x11.window);
+    x11::paint_black_when_shown();
+    // Xlib's events come along, for the window destroyed by another client.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
 #endif
 }
@@ -148,9 +153,35 @@ bool SdlFrontEnd::init_video() {
   return false;
 }
 
+// Every call into SDL runs guarded: a broken X connection comes back here,
+// and after it nothing of SDL is called again (the objects are given up with
+// the process). A break or a protocol error before the window is shown is the
+// display failing to open.
 bool SdlFrontEnd::open() {
   if (is_open()) return true;
   failure_.clear();
+  if (x11::lost()) {
+    failure_ = "lost the connection to the display";
+    return false;
+  }
+  x11::install_handlers();
+  bool made = false;
+  if (!x11::guarded([&] { made = set_up(); })) {
+    abandon();
+    failure_ = "lost the connection to the display";
+    return false;
+  }
+  const std::string error = x11::set_up_error();
+  if (made && error.empty()) {
+    x11::set_up_done();
+    return true;
+  }
+  if (!error.empty()) failure_ = failure_.empty() ? error : failure_ + " (" + error + ")";
+  if (made && !x11::guarded([&] { destroy(); })) abandon();
+  return false;
+}
+
+bool SdlFrontEnd::set_up() {
   if (!init_video()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (is_headless(driver) && !named_by_user(driver))) {
@@ -159,15 +190,13 @@ bool SdlFrontEnd::open() {
     SDL_Quit();
     return false;
   }
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (std::string_view(driver) == "x11") x11::catch_breaks();
-#endif
   closed_ = false;
   own_fullscreen_ = false;
   following_ = false;
   rest_.reset();
   pointer_.reset();
   notice_until_.reset();
+  x_window_ = 0;
 
   const int shape_h = shape_ == PictureShape::kFourThree ? 240 : kHeight;
   const int factor = initial_factor(shape_h);
@@ -182,6 +211,7 @@ bool SdlFrontEnd::open() {
     destroy();
     return false;
   }
+  watch_connection();  // the connection is known before the renderer talks to it
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) {
     failure_ = sdl_failure("cannot draw in the window");
@@ -202,12 +232,19 @@ bool SdlFrontEnd::open() {
   watch_connection();
   set_utf8_title();
   SDL_ShowWindow(window_);
-  SDL_StartTextInput();
   output_w_ = output_h_ = 0;
   fit_to_output();
   forget_shown();
   redraw_ = true;
   return true;
+}
+
+// The objects are left as they are: SDL is never called again.
+void SdlFrontEnd::abandon() {
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  forget_shown();
 }
 
 bool SdlFrontEnd::create_texture() {
@@ -283,6 +320,10 @@ void SdlFrontEnd::draw_picture() {
 
 void SdlFrontEnd::present(const FrameView& frame) {
   if (!is_open() || connection_lost()) return;
+  x11::guarded([&] { present_now(frame); });
+}
+
+void SdlFrontEnd::present_now(const FrameView& frame) {
   fit_to_output();
   if (texture_lost_) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -441,6 +482,14 @@ bool SdlFrontEnd::take_window_event(const SDL_Event& event) {
       return true;
     case SDL_TEXTINPUT:
       return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11 && x_window_ != 0) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window == x_window_) x11::note_window_destroyed();
+      }
+      return true;
+#endif
     default:
       return true;  // nothing the program takes note of
   }
@@ -448,31 +497,39 @@ bool SdlFrontEnd::take_window_event(const SDL_Event& event) {
 
 bool SdlFrontEnd::next_input(SDL_Event& event) {
   if (!is_open() || connection_lost()) return false;
-  while (!closed_ && SDL_PollEvent(&event)) {
-    if (!take_window_event(event)) return true;
-    if (connection_lost()) return false;
+  bool got = false;
+  if (!x11::guarded([&] {
+        while (!closed() && SDL_PollEvent(&event)) {
+          if (!take_window_event(event)) {
+            got = true;
+            return;
+          }
+        }
+      })) {
+    return false;
   }
-  return false;
+  return got;
 }
 
 void SdlFrontEnd::keep_drawn() {
   if (!is_open() || connection_lost()) return;
   notice_left_ms();
-  SDL_PumpEvents();
-  // Pointer and other device events would only fill the queue meanwhile.
-  SDL_FlushEvents(SDL_MOUSEMOTION, SDL_RENDER_TARGETS_RESET - 1);
-  // Everything but the keys and text, which the prompt reads in order later.
-  const std::pair<std::uint32_t, std::uint32_t> window_events[] = {
-      {SDL_FIRSTEVENT, SDL_SYSWMEVENT}, {SDL_RENDER_TARGETS_RESET, SDL_LASTEVENT}};
-  for (const auto& [first, last] : window_events) {
-    SDL_Event events[16];
-    int count;
-    while (!connection_lost() &&
-           (count = SDL_PeepEvents(events, 16, SDL_GETEVENT, first, last)) > 0) {
-      for (int i = 0; i < count; ++i) take_window_event(events[i]);
+  const bool alive = x11::guarded([&] {
+    SDL_PumpEvents();
+    // Pointer and other device events would only fill the queue meanwhile.
+    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_RENDER_TARGETS_RESET - 1);
+    // Everything but the keys and text, which the prompt reads in order later.
+    constexpr std::uint32_t kWindowEvents[][2] = {{SDL_FIRSTEVENT, SDL_SYSWMEVENT},
+                                                  {SDL_RENDER_TARGETS_RESET, SDL_LASTEVENT}};
+    for (const auto& range : kWindowEvents) {
+      SDL_Event events[16];
+      int count;
+      while ((count = SDL_PeepEvents(events, 16, SDL_GETEVENT, range[0], range[1])) > 0) {
+        for (int i = 0; i < count; ++i) take_window_event(events[i]);
+      }
     }
-  }
-  if (!closed_) refresh();
+  });
+  if (alive && !closed()) refresh();
 }
 
 int SdlFrontEnd::event_descriptor() const {
@@ -482,8 +539,10 @@ int SdlFrontEnd::event_descriptor() const {
 
 void SdlFrontEnd::drop_input() {
   if (!is_open() || connection_lost()) return;
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTEDITING_EXT);
+  x11::guarded([] {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTEDITING_EXT);
+  });
 }
 
 // The window's events are waited for on the X connection itself, together
@@ -493,7 +552,7 @@ void SdlFrontEnd::drop_input() {
 // BadWindow error (exit code 1). Nothing wakes the process but an event.
 bool SdlFrontEnd::wait(bool watch_stdin) {
   // A change the caller must see first, never a reason to sleep.
-  if (connection_lost() || closed_) return false;
+  if (connection_lost() || closed()) return false;
   int window_fd = -1;
   int timeout_ms = -1;
   if (is_open()) {
@@ -502,7 +561,9 @@ bool SdlFrontEnd::wait(bool watch_stdin) {
     timeout_ms = notice_left_ms();
     window_fd = x11::descriptor();
     if (window_fd >= 0) {
-      if (!x11::flushed_and_idle()) return false;  // events already read, or the connection broke
+      bool idle = false;
+      // Events already read, or the connection broke: not a time to sleep.
+      if (!x11::guarded([&] { idle = x11::flushed_and_idle(); }) || !idle) return false;
     } else if (timeout_ms < 0 || timeout_ms > kNoDescriptorPollMs) {
       timeout_ms = kNoDescriptorPollMs;  // a video driver without a descriptor to wait on
     }
@@ -557,15 +618,7 @@ void SdlFrontEnd::show_title(const std::string& title) {
   set_utf8_title();
 }
 
-void SdlFrontEnd::set_utf8_title() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    x11::set_utf8_title(static_cast<unsigned long>(info.info.x11.window), shown_title_.c_str());
-  }
-#endif
-}
+void SdlFrontEnd::set_utf8_title() { x11::set_utf8_title(shown_title_.c_str()); }
 
 void SdlFrontEnd::update_title() {
   if (notice_until_) return;  // the notice's end puts the title right
@@ -661,19 +714,13 @@ void SdlFrontEnd::destroy() {
 
 void SdlFrontEnd::close() {
   if (!is_open()) return;
-  if (connection_lost()) {
-    // Nothing is left to close on a dead connection, and SDL's teardown would
-    // only talk to it again: the objects are given up with the process.
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
-    forget_shown();
+  // Nothing is left to close on a dead connection, and SDL's teardown would
+  // only talk to it again: the objects are given up with the process.
+  if (x11::lost() || !x11::guarded([&] { destroy(); })) {
+    abandon();
     return;
   }
-  destroy();
-#if defined(SDL_VIDEO_DRIVER_X11)
-  x11::unwatch();
-#endif
+  x11::forget_window();
 }
 
 }  // namespace ornavel

@@ -67,8 +67,9 @@ class SdlFrontEnd final : public Display {
   // holds, in the order typed; the window's own events before it are handled
   // on the way. False when SDL holds no more input, and after the close.
   bool next_input(SDL_Event& event);
-  // True once the window was closed (its close button, or SDL's quit).
-  bool closed() const { return closed_; }
+  // True once the window was closed (its close button, SDL's quit, or another
+  // client destroying it).
+  bool closed() const;
   // Drops the key presses and text that SDL holds; other events stay.
   void drop_input();
 
@@ -96,6 +97,9 @@ class SdlFrontEnd final : public Display {
 
  private:
   bool init_video();
+  bool set_up();
+  void abandon();
+  void present_now(const FrameView& frame);
   bool create_texture();
   void destroy();
   void fit_to_output();
@@ -162,6 +166,7 @@ class SdlFrontEnd final : public Display {
   bool redraw_ = false;
   bool texture_lost_ = false;
   bool closed_ = false;
+  unsigned long x_window_ = 0;  // the X11 window, when the driver is X11
   // Full screen made by the program itself, and the window's place before it.
   bool own_fullscreen_ = false;
   struct {
