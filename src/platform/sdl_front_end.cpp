@@ -247,6 +247,21 @@ void SdlFrontEnd::abandon() {
   forget_shown();
 }
 
+namespace {
+
+// A texture the picture is copied from as it is, scaled the way asked for
+// whatever the environment's scale-quality hint says.
+SDL_Texture* make_texture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h,
+                          SDL_ScaleMode scaling) {
+  SDL_Texture* texture = SDL_CreateTexture(renderer, format, access, w, h);
+  if (texture == nullptr) return nullptr;
+  SDL_SetTextureScaleMode(texture, scaling);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  return texture;
+}
+
+}  // namespace
+
 bool SdlFrontEnd::create_texture() {
   // The window's own format where it is 32-bit XRGB: the software renderer
   // then scales straight into the window's surface instead of converting
@@ -255,12 +270,10 @@ bool SdlFrontEnd::create_texture() {
   const Uint32 window_format = SDL_GetWindowPixelFormat(window_);
   const Uint32 format = window_format == SDL_PIXELFORMAT_RGB888 ? window_format
                                                                : Uint32{SDL_PIXELFORMAT_ARGB8888};
-  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING,
-                               kWidth, kHeight);
-  if (texture_ == nullptr) return false;
   // Square, sharp pixels whatever scale-quality hint the environment sets.
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  texture_ = make_texture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight,
+                          SDL_ScaleModeNearest);
+  if (texture_ == nullptr) return false;
   texture_lost_ = false;
   return true;
 }
@@ -290,11 +303,9 @@ bool SdlFrontEnd::ensure_prescaled(const Prescale& prescale) {
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   Uint32 format = SDL_PIXELFORMAT_ARGB8888;
   SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr);
-  prescaled_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, kWidth * prescale.x,
-                                 kHeight * prescale.y);
+  prescaled_ = make_texture(renderer_, format, SDL_TEXTUREACCESS_TARGET, kWidth * prescale.x,
+                            kHeight * prescale.y, SDL_ScaleModeLinear);
   if (prescaled_ == nullptr) return false;
-  SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-  SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
   prescaled_size_ = prescale;
   return true;
 }
