@@ -264,9 +264,9 @@ SDL_Texture* make_texture(SDL_Renderer* renderer, Uint32 format, int access, int
 
 bool SdlFrontEnd::create_texture() {
   // The window's own format where it is 32-bit XRGB: the software renderer
-  // then scales straight into the window's surface instead of converting
-  // every pixel on the way (3 ms less for each whole picture at 3x). The
-  // colour table below fills both alike (the top byte is ignored or opaque).
+  // then scales by copying pixels into the window's surface rather than
+  // converting each on the way. The colour table below fills both alike (the
+  // top byte is ignored or opaque).
   const Uint32 window_format = SDL_GetWindowPixelFormat(window_);
   const Uint32 format = window_format == SDL_PIXELFORMAT_RGB888 ? window_format
                                                                : Uint32{SDL_PIXELFORMAT_ARGB8888};
