@@ -10,6 +10,9 @@
 // - the same bytes delivered in one read per buffer, one byte per read and in
 //   random short reads give exactly the same records, count, error and field;
 // - a 0x1A byte ends the table: anything after it changes nothing;
+// - watched by an observer and keeping the records' first fields, the reader
+//   reads exactly the same, the observer sees fields begin in order, and the
+//   table check (--check) stops where the reader stops, with its error;
 // - the record count is the number of records begun, and each record begun
 //   needs at least ten bytes before it (ten fields of at least one byte);
 // - nothing is written to slot 0 or to slots above the record count or above
@@ -29,7 +32,9 @@
 #include <vector>
 
 #include "chart/number_rules.hpp"
+#include "chart/record_names.hpp"
 #include "chart/record_store.hpp"
+#include "chart/table_check.hpp"
 #include "chart/table_reader.hpp"
 #include "support/memory_files.hpp"
 #include "number_model.hpp"
@@ -109,10 +114,42 @@ struct Outcome {
   int field = 0;
 };
 
-// The reading sequence as the main sequence drives it.
-Outcome read_table(MemoryInputFile& file, GuardedStore& guarded) {
+// Sees everything an observer is shown and checks its order.
+class OrderedObserver final : public TableObserver {
+ public:
+  void field_begins(std::int64_t record, int field, std::uint64_t offset) override {
+    check(offset >= last_offset_, "a field began before the one before it");
+    check(record > record_ || (record == record_ && field > field_), "fields out of order");
+    check(field >= 1 && field <= 10, "a field number outside 1..10");
+    last_offset_ = offset;
+    record_ = record;
+    field_ = field;
+  }
+  void number_text(std::int64_t record, int field, Bytes) override {
+    check(record == record_ && field == field_ && field >= 2 && field <= 5, "a number text outside fields 2 to 5");
+  }
+  void duration_text(std::int64_t record, bool, Bytes window) override {
+    check(record == record_ && field_ == 6, "the duration text outside field 6");
+    check(window.size() <= kTextValueWindow, "the duration's window too long");
+  }
+  void line_feed_in_field(std::uint64_t offset) override {
+    check(offset >= last_offset_, "a line feed before the field it is in");
+  }
+
+ private:
+  std::uint64_t last_offset_ = 0;
+  std::int64_t record_ = 0;
+  int field_ = 0;
+};
+
+// The reading sequence as the main sequence drives it; watched and keeping
+// names when they are given.
+Outcome read_table(MemoryInputFile& file, GuardedStore& guarded, TableObserver* observer = nullptr,
+                   RecordNames* names = nullptr) {
   Outcome out;
   TableReader reader(file);
+  reader.observe(observer);
+  reader.keep_names(names);
   try {
     reader.read_header();
     while (!reader.at_end()) {
@@ -289,9 +326,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::uint64_t h = hash_of(data, size);
-  auto compare = [&](MemoryInputFile file, const char* how) {
+  auto compare = [&](MemoryInputFile file, const char* how, bool watched = false) {
     other = pristine();
-    const Outcome out = read_table(file, other);
+    static RecordNames names;
+    OrderedObserver observer;
+    const Outcome out = watched ? read_table(file, other, &observer, &names) : read_table(file, other);
     if (out.count != reference.count || out.error != reference.error || out.field != reference.field ||
         !same_store(other.store, whole_store.store) || !other.guards_intact()) {
       std::fprintf(stderr, "%s: count %lld error %u field %d; whole read: count %lld error %u field %d\n", how,
@@ -301,6 +340,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   };
   compare(std::move(table().random_chunks(h, 1 + (h >> 40) % 64)), "short random reads");
+  compare(std::move(table().random_chunks(h >> 5, 1 + (h >> 44) % 64)), "watched, with names", true);
+  {
+    MemoryInputFile checked = table();
+    const CheckReport report = check_table(checked);
+    check(report.records == reference.count, "the table check counts other records than the reader");
+    check(report.stop.has_value() == (reference.error != 0), "the table check stops where the reader does not");
+    if (report.stop) {
+      check(report.stop_error == reference.error && report.stop->field == reference.field,
+            "the table check stops with another error or field");
+    }
+    for (const CheckFinding& f : report.findings) check(f.at.line >= 1 && f.at.column >= 1, "a finding without a place");
+  }
   // Repeated tables, which are long, are read only these ways to keep them
   // cheap; the other ways are tried on every table that is not repeated.
   if (repeat > 1) return 0;

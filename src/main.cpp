@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "program/chart_records.hpp"
 #include "program/check.hpp"
 #include "program/command_line.hpp"
 #include "program/export.hpp"
@@ -35,17 +36,24 @@ int show_in_window(const ornavel::RunRequest& request, const std::string& unrese
       // Allocated once, off the stack: its picture alone is 64,000 bytes, and
       // the stack may be as small as 64 KiB.
       auto screen = std::make_unique<ChartScreen>();
+      auto records = std::make_unique<ChartRecords>(*screen);
+      PngPictureFiles pictures;
       SdlFrontEnd window;
+      window.set_title(plain_title(request.table));
+      window.set_four_three(request.aspect);
+      window.follow_pointer(records.get());
+      window.save_pictures(&pictures, &console);
       std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(window);
       SdlReadWait read_wait(window);
       PosixFileSystem files(SysCalls::real(), &read_wait);
       Devices devices{*screen, window, *keyboard, console, files};
-      exit_code = run_chart(devices, request.table);
+      exit_code = run_chart(devices, request.table, nullptr, records.get());
     } catch (const std::exception& e) {
       console.diagnostic(std::string("ornavel: ") + e.what());
     }
   }
-  signals::restore();
+  // The program's handlers stay to the end: a Ctrl-C in the last moments is
+  // remembered like any other instead of ending the process by the signal.
   return exit_code;
 }
 

@@ -62,7 +62,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndNothingOnStandardError) {
   EXPECT_EQ(o.out.rfind("Usage: ornavel", 0), 0u) << o.out;
   EXPECT_NE(o.out.find("--help"), std::string::npos);
   EXPECT_NE(o.out.find("--version"), std::string::npos);
-  for (const char* option : {"--table", "--export", "--scale", "--check", "FILE"}) {
+  for (const char* option : {"--table", "--export", "--scale", "--check", "--aspect", "F12", "FILE"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(o.out.find("elements.csv"), std::string::npos);
@@ -110,6 +110,13 @@ TEST(CommandLine, TablesAndPicturesThatRun) {
       {"--check and a table", {"t.csv", "--check"}, Mode::kCheck, "t.csv", "", 1},
       {"--check --table", {"--check", "--table=t.csv"}, Mode::kCheck, "t.csv", "", 1},
   };
+  {
+    const Outcome o = run({"--aspect", "t.csv"});
+    EXPECT_FALSE(o.code.has_value());
+    EXPECT_TRUE(o.request.aspect);
+    EXPECT_EQ(o.request.mode, Mode::kWindow);
+    EXPECT_FALSE(run({"t.csv"}).request.aspect);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome o = run(c.arguments);
@@ -168,6 +175,10 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
       {{"--check", "--export", "c.png"}, "ornavel: options '--check' and '--export' do not go together"},
       {{"--export", "c.png", "--check"}, "ornavel: options '--export' and '--check' do not go together"},
       {{"--check", "a.csv", "b.csv"}, "ornavel: one table only, not both 'a.csv' and 'b.csv'"},
+      {{"--aspect=4:3"}, "ornavel: option '--aspect' takes no value"},
+      {{"--aspect", "--aspect"}, "ornavel: option '--aspect' given twice"},
+      {{"--aspect", "--export", "c.png"}, "ornavel: option '--aspect' is for the window, not '--export'"},
+      {{"--check", "--aspect"}, "ornavel: option '--aspect' is for the window, not '--check'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

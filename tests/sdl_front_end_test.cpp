@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "devices/console.hpp"
+#include "devices/picture_file.hpp"
+#include "devices/pointer_titles.hpp"
 #include "screen/chart_screen.hpp"
 #include "support/own_display.hpp"
 
@@ -298,6 +301,193 @@ TEST_F(SdlFrontEndTest, HeadlessDriverNamedByTheUserIsADisplay) {
     EXPECT_TRUE(display.open()) << display.failure();
     display.close();
   }
+}
+
+// --aspect: 960 x 720 at 3x; every picture pixel three device pixels wide,
+// whole, and each row's middle line exactly its colour after the smooth step.
+TEST_F(SdlFrontEndTest, FourThreeIsCrispAcrossAndSmoothedOnlyAtRowEdges) {
+  display.set_four_three(true);
+  ASSERT_TRUE(display.open()) << display.failure();
+  screen.enter_chart_mode();
+  screen.set_palette_entry(7, packed(0, 0, 63));
+  screen.set_palette_entry(8, packed(63, 63, 0));
+  for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < 200; ++y) {
+      if ((x + y) % 3 == 0) screen.plot_point(static_cast<float>(x), static_cast<float>(y), (x * y) % 2 ? 7 : 8);
+    }
+  }
+  display.present(screen.frame());
+  const Frame frame = read_frame(display);
+  ASSERT_EQ(frame.width, 960);
+  ASSERT_EQ(frame.height, 720);
+  auto colour = [&](int x, int y) -> std::uint32_t {
+    const Rgb6 c = screen.palette()[screen.pixel(x, y)];
+    return 0xFF000000u | std::uint32_t{level_to_8bit(c.r)} << 16 | std::uint32_t{level_to_8bit(c.g)} << 8 |
+           level_to_8bit(c.b);
+  };
+  int wrong = 0;
+  for (int y = 0; y < 200; ++y) {
+    const int line = static_cast<int>((y + 0.5) * 3.6);
+    for (int x = 0; x < 320; ++x) {
+      for (int dx = 0; dx < 3; ++dx) {
+        if (frame.at(3 * x + dx, line) != colour(x, y) && wrong++ < 3) {
+          ADD_FAILURE() << "pixel (" << x << "," << y << ") at line " << line;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// Titles that say where the pointer is, counted.
+class CountedTitles final : public PointerTitles {
+ public:
+  std::string title_at(int x, int y) const override {
+    ++asked;
+    return "at " + std::to_string(x) + "," + std::to_string(y);
+  }
+  mutable int asked = 0;
+};
+
+void push_motion(SdlFrontEnd& display, int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.windowID = SDL_GetWindowID(display.window());
+  event.motion.x = x;
+  event.motion.y = y;
+  SDL_PushEvent(&event);
+}
+
+void push_window_event(SdlFrontEnd& display, std::uint8_t what) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = SDL_GetWindowID(display.window());
+  event.window.event = what;
+  SDL_PushEvent(&event);
+}
+
+void handle_events(SdlFrontEnd& display) {
+  SDL_Event event;
+  while (display.next_input(event)) {
+  }
+}
+
+TEST_F(SdlFrontEndTest, TheTitleFollowsThePointerOnceItMoves) {
+  CountedTitles titles;
+  display.set_title("Ornavel \xe2\x80\x94 light.csv");
+  display.follow_pointer(&titles);
+  ASSERT_TRUE(display.open()) << display.failure();
+  EXPECT_STREQ(SDL_GetWindowTitle(display.window()), "Ornavel \xe2\x80\x94 light.csv");
+  screen.enter_chart_mode();
+  display.present(screen.frame());
+  handle_events(display);
+
+  struct Step {
+    const char* what;
+    int x, y;  // window coordinates; -1: the pointer leaves the window
+    const char* title;
+    int asked;  // titles asked for so far
+  };
+  const Step steps[] = {
+      {"the window opens under a pointer at rest", 480, 300, "Ornavel \xe2\x80\x94 light.csv", 0},
+      {"the same pixel", 481, 301, "Ornavel \xe2\x80\x94 light.csv", 0},
+      {"it moves", 649, 295, "at 216,98", 1},
+      {"within the pixel: no work", 650, 296, "at 216,98", 1},
+      {"the next pixel", 651, 296, "at 217,98", 2},
+      {"the last pixel", 959, 599, "at 319,199", 3},
+      {"out of the picture", 960, 300, "Ornavel \xe2\x80\x94 light.csv", 3},
+      {"back in", 0, 0, "at 0,0", 4},
+      {"it leaves the window", -1, -1, "Ornavel \xe2\x80\x94 light.csv", 4},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.x < 0) {
+      push_window_event(display, SDL_WINDOWEVENT_LEAVE);
+    } else {
+      push_motion(display, step.x, step.y);
+    }
+    handle_events(display);
+    EXPECT_EQ(display.title(), step.title);
+    EXPECT_STREQ(SDL_GetWindowTitle(display.window()), step.title);
+    EXPECT_EQ(titles.asked, step.asked);
+  }
+}
+
+// Records what F12 asks to write; fails with `refuse` when set.
+class RecordingPictures final : public PictureFiles {
+ public:
+  bool write_png(const std::string& path, const FrameView& frame, int scale, Existing existing,
+                 std::string& failure) override {
+    paths.push_back(path);
+    scales.push_back(scale);
+    kept.push_back(existing == Existing::kKeep);
+    first_pixel = frame.pixels[0];
+    if (refuse.empty()) return true;
+    failure = refuse;
+    return false;
+  }
+  std::vector<std::string> paths;
+  std::vector<int> scales;
+  std::vector<bool> kept;
+  std::uint8_t first_pixel = 0;
+  std::string refuse;
+};
+
+class Diagnostics final : public Console {
+ public:
+  void write(std::string_view) override {}
+  void diagnostic(std::string_view line) override { lines.emplace_back(line); }
+  bool stdin_is_console() const override { return false; }
+  bool stdout_is_console() const override { return false; }
+  void pause_briefly() override {}
+  std::vector<std::string> lines;
+};
+
+void push_key(SdlFrontEnd& display, SDL_Keycode sym, std::uint8_t repeat = 0) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.windowID = SDL_GetWindowID(display.window());
+  event.key.keysym.sym = sym;
+  event.key.repeat = repeat;
+  SDL_PushEvent(&event);
+}
+
+TEST_F(SdlFrontEndTest, F12SavesThePictureAsItStandsAndNeverReachesTheKeys) {
+  RecordingPictures pictures;
+  Diagnostics console;
+  display.save_pictures(&pictures, &console);
+  ASSERT_TRUE(display.open()) << display.failure();
+  screen.enter_chart_mode();
+  screen.plot_point(0.0f, 0.0f, 42);
+  display.present(screen.frame());
+  handle_events(display);
+
+  push_key(display, SDLK_F12);
+  push_key(display, SDLK_F12, 1);  // a held key saves once
+  SDL_Event event;
+  EXPECT_FALSE(display.next_input(event)) << "F12 reached the keyboard";
+  ASSERT_EQ(pictures.paths.size(), 1u);
+  const std::string name = pictures.paths[0];
+  EXPECT_EQ(name.size(), std::string("ornavel-20250101-120000.png").size()) << name;
+  EXPECT_EQ(name.rfind("ornavel-", 0), 0u) << name;
+  EXPECT_EQ(pictures.scales[0], 1);
+  EXPECT_TRUE(pictures.kept[0]);
+  EXPECT_EQ(pictures.first_pixel, 42);
+  EXPECT_EQ(display.title(), "Ornavel \xe2\x80\x94 saved " + name);
+  EXPECT_TRUE(console.lines.empty());
+
+  pictures.refuse = "a file of that name exists";
+  push_key(display, SDLK_F12);
+  handle_events(display);
+  ASSERT_EQ(pictures.paths.size(), 2u);
+  EXPECT_EQ(display.title(), "Ornavel \xe2\x80\x94 cannot save " + pictures.paths[1] + ": a file of that name exists");
+  ASSERT_EQ(console.lines.size(), 1u);
+  EXPECT_EQ(console.lines[0], "ornavel: " + pictures.paths[1] + ": a file of that name exists");
+
+  // Other keys still reach the keyboard.
+  push_key(display, SDLK_a);
+  EXPECT_TRUE(display.next_input(event));
+  EXPECT_EQ(event.type, SDL_KEYDOWN);
 }
 
 class NoDisplayTest : public ::testing::Test {

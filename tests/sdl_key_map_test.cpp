@@ -139,5 +139,14 @@ TEST(AltEnter, AltWithEitherEnterInAnyModifierState) {
   for (const auto& c : cases) EXPECT_EQ(is_alt_enter(c.key), c.alt_enter) << c.what;
 }
 
+// F12 is the window's: it saves the picture, whatever else is held.
+TEST(ScreenshotKey, F12InAnyModifierState) {
+  EXPECT_TRUE(is_screenshot_key(keysym(SDLK_F12, kNone)));
+  EXPECT_TRUE(is_screenshot_key(keysym(SDLK_F12, KMOD_LCTRL | kLocks)));
+  EXPECT_TRUE(is_screenshot_key(keysym(SDLK_F12, KMOD_LSHIFT)));
+  EXPECT_FALSE(is_screenshot_key(keysym(SDLK_F11, kNone)));
+  EXPECT_FALSE(is_screenshot_key(keysym(SDLK_PRINTSCREEN, kNone)));
+}
+
 }  // namespace
 }  // namespace ornavel

@@ -51,14 +51,16 @@ std::string_view RecordNames::name(std::size_t k) const {
   return {name.data(), static_cast<std::size_t>(std::find(name.begin(), name.end(), '\0') - name.begin())};
 }
 
-std::string shown_name(std::string_view stored) {
+namespace {
+
+std::string as_utf8(std::string_view text, bool cut_at_full_length) {
   std::string shown;
-  for (std::size_t at = 0; at < stored.size();) {
-    const int length = utf8_length(stored, at);
+  for (std::size_t at = 0; at < text.size();) {
+    const int length = utf8_length(text, at);
     if (length > 0) {
-      shown.append(stored.substr(at, static_cast<std::size_t>(length)));
+      shown.append(text.substr(at, static_cast<std::size_t>(length)));
       at += static_cast<std::size_t>(length);
-    } else if (length < 0 && stored.size() == RecordNames::kLength) {
+    } else if (length < 0 && cut_at_full_length && text.size() == RecordNames::kLength) {
       break;  // cut off by the store's length
     } else {
       shown += '?';
@@ -67,5 +69,11 @@ std::string shown_name(std::string_view stored) {
   }
   return shown;
 }
+
+}  // namespace
+
+std::string shown_name(std::string_view stored) { return as_utf8(stored, true); }
+
+std::string valid_utf8(std::string_view text) { return as_utf8(text, false); }
 
 }  // namespace ornavel

@@ -1,5 +1,7 @@
 #include "platform/sdl_audio_bell.hpp"
 
+#include "platform/x11_connection.hpp"
+
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -43,6 +45,7 @@ void quieten_sound_library() {
 }  // namespace
 
 SdlAudioBell::~SdlAudioBell() {
+  if (x11::lost()) return;  // SDL is never called after the display was lost
   // The display's close may already have shut all of SDL down.
   if (device_ == 0 || SDL_WasInit(SDL_INIT_AUDIO) == 0) return;
   SDL_CloseAudioDevice(device_);
@@ -74,6 +77,7 @@ bool SdlAudioBell::open_device() {
 }
 
 void SdlAudioBell::ring() {
+  if (x11::lost()) return;
   if (unavailable_) return;
   // Shut down from elsewhere (the window was closed): open it again.
   if (device_ != 0 && SDL_WasInit(SDL_INIT_AUDIO) == 0) device_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 #include <utility>
 
@@ -72,14 +73,16 @@ bool no_screen_named() {
 }
 
 // 3x when it fits the desktop's usable area, else the largest factor that does (at least 1x).
-int initial_factor() {
+int initial_factor(int shape_h) {
   SDL_Rect usable;
   int factor = kPreferredFactor;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    while (factor > 1 && (kWidth * factor > usable.w || kHeight * factor > usable.h)) --factor;
+    while (factor > 1 && (kWidth * factor > usable.w || shape_h * factor > usable.h)) --factor;
   }
   return factor;
 }
+
+constexpr std::string_view kDash = " \xe2\x80\x94 ";  // an em dash between spaces
 
 std::string sdl_failure(std::string_view what) {
   std::string text(what);
@@ -97,6 +100,8 @@ SdlFrontEnd::~SdlFrontEnd() { close(); }
 
 bool SdlFrontEnd::connection_lost() const { return is_open() && x11::lost(); }
 
+bool SdlFrontEnd::closed() const { return closed_ || (is_open() && x11::window_destroyed()); }
+
 // Only the X11 driver needs watching: the others report a lost display as
 // events or errors of their own.
 void SdlFrontEnd::watch_connection() {
@@ -104,10 +109,13 @@ void SdlFrontEnd::watch_connection() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    x11::watch(info.info.x11.display);
+    x_window_ = info.info.x11.window;
+    x11::window_made(info.info.x11.display, info.info.x11.window);
     // The server paints the window black as it appears, before the first
     // picture: nothing to present before it is shown.
-    x11::paint_black_when_shown(info.info.x11.window);
+    x11::paint_black_when_shown();
+    // Xlib's events come along, for the window destroyed by another client.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
 #endif
 }
@@ -145,9 +153,35 @@ bool SdlFrontEnd::init_video() {
   return false;
 }
 
+// Every call into SDL runs guarded: a broken X connection comes back here,
+// and after it nothing of SDL is called again (the objects are given up with
+// the process). A break or a protocol error before the window is shown is the
+// display failing to open.
 bool SdlFrontEnd::open() {
   if (is_open()) return true;
   failure_.clear();
+  if (x11::lost()) {
+    failure_ = "lost the connection to the display";
+    return false;
+  }
+  x11::install_handlers();
+  bool made = false;
+  if (!x11::guarded([&] { made = set_up(); })) {
+    abandon();
+    failure_ = "lost the connection to the display";
+    return false;
+  }
+  const std::string error = x11::set_up_error();
+  if (made && error.empty()) {
+    x11::set_up_done();
+    return true;
+  }
+  if (!error.empty()) failure_ = failure_.empty() ? error : failure_ + " (" + error + ")";
+  if (made && !x11::guarded([&] { destroy(); })) abandon();
+  return false;
+}
+
+bool SdlFrontEnd::set_up() {
   if (!init_video()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (is_headless(driver) && !named_by_user(driver))) {
@@ -156,42 +190,48 @@ bool SdlFrontEnd::open() {
     SDL_Quit();
     return false;
   }
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (std::string_view(driver) == "x11") x11::catch_breaks();
-#endif
   closed_ = false;
   own_fullscreen_ = false;
+  following_ = false;
+  rest_.reset();
+  pointer_.reset();
+  notice_until_.reset();
+  x_window_ = 0;
 
-  const int factor = initial_factor();
+  const int shape_h = shape_ == PictureShape::kFourThree ? 240 : kHeight;
+  const int factor = initial_factor(shape_h);
   // Hidden until the renderer exists: making an OpenGL renderer may create the
   // window anew, and nothing should flash in between.
-  window_ = SDL_CreateWindow("Ornavel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kWidth * factor, kHeight * factor,
+  window_ = SDL_CreateWindow(plain_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kWidth * factor, shape_h * factor,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  shown_title_ = plain_title_;
   if (window_ == nullptr) {
     failure_ = sdl_failure("cannot open the window");
     destroy();
     return false;
   }
+  watch_connection();  // the connection is known before the renderer talks to it
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) {
     failure_ = sdl_failure("cannot draw in the window");
     destroy();
     return false;
   }
-  if (SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight) != 0 || !create_texture()) {
+  if (!create_texture()) {
     failure_ = sdl_failure("cannot draw in the window");
     destroy();
     return false;
   }
   SDL_RendererInfo info;
+  // The 4:3 drawing passes through a texture of its own: always whole.
   partial_presents_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr &&
-                      std::string_view(info.name) == "software";
+                      std::string_view(info.name) == "software" && shape_ == PictureShape::kSquarePixels;
   // Never smaller than one whole picture, so it never shrinks below whole pixels.
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   watch_connection();
+  set_utf8_title();
   SDL_ShowWindow(window_);
-  SDL_StartTextInput();
   output_w_ = output_h_ = 0;
   fit_to_output();
   forget_shown();
@@ -199,42 +239,108 @@ bool SdlFrontEnd::open() {
   return true;
 }
 
+// The objects are left as they are: SDL is never called again.
+void SdlFrontEnd::abandon() {
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  forget_shown();
+}
+
+namespace {
+
+// A texture the picture is copied from as it is, scaled the way asked for
+// whatever the environment's scale-quality hint says.
+SDL_Texture* make_texture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h,
+                          SDL_ScaleMode scaling) {
+  SDL_Texture* texture = SDL_CreateTexture(renderer, format, access, w, h);
+  if (texture == nullptr) return nullptr;
+  SDL_SetTextureScaleMode(texture, scaling);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  return texture;
+}
+
+}  // namespace
+
 bool SdlFrontEnd::create_texture() {
   // The window's own format where it is 32-bit XRGB: the software renderer
-  // then scales straight into the window's surface instead of converting
-  // every pixel on the way (3 ms less for each whole picture at 3x). The
-  // colour table below fills both alike (the top byte is ignored or opaque).
+  // then scales by copying pixels into the window's surface rather than
+  // converting each on the way. The colour table below fills both alike (the
+  // top byte is ignored or opaque).
   const Uint32 window_format = SDL_GetWindowPixelFormat(window_);
   const Uint32 format = window_format == SDL_PIXELFORMAT_RGB888 ? window_format
                                                                : Uint32{SDL_PIXELFORMAT_ARGB8888};
-  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING,
-                               kWidth, kHeight);
-  if (texture_ == nullptr) return false;
   // Square, sharp pixels whatever scale-quality hint the environment sets.
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  texture_ = make_texture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight,
+                          SDL_ScaleModeNearest);
+  if (texture_ == nullptr) return false;
   texture_lost_ = false;
   return true;
 }
 
 // Whole-factor scaling needs room for at least one whole picture; below that
-// the picture shrinks to fit, keeping its shape.
+// the picture shrinks to fit, keeping its shape. The front end places the
+// picture itself, so the pointer's pixel is found with the same numbers.
 void SdlFrontEnd::fit_to_output() {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
   if (w == output_w_ && h == output_h_) return;
   output_w_ = w;
   output_h_ = h;
-  SDL_RenderSetIntegerScale(renderer_, w >= kWidth && h >= kHeight ? SDL_TRUE : SDL_FALSE);
+  placement_ = place_picture(w, h, shape_);
   redraw_ = true;
+}
+
+Placement SdlFrontEnd::output_rect(const Area& area) const {
+  const Placement& p = placement_;
+  const int x0 = p.x + area.x0 * p.w / kWidth, x1 = p.x + area.x1 * p.w / kWidth;
+  const int y0 = p.y + area.y0 * p.h / kHeight, y1 = p.y + area.y1 * p.h / kHeight;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool SdlFrontEnd::ensure_prescaled(const Prescale& prescale) {
+  if (prescaled_ != nullptr && prescaled_size_.x == prescale.x && prescaled_size_.y == prescale.y) return true;
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+  SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr);
+  prescaled_ = make_texture(renderer_, format, SDL_TEXTUREACCESS_TARGET, kWidth * prescale.x,
+                            kHeight * prescale.y, SDL_ScaleModeLinear);
+  if (prescaled_ == nullptr) return false;
+  prescaled_size_ = prescale;
+  return true;
+}
+
+// Square pixels: straight into the placement, nearest neighbour. 4:3: first
+// by whole factors into a texture of its own (nearest), then that smoothed
+// into the placement, so only the edges between rows and columns blend.
+void SdlFrontEnd::draw_picture() {
+  const SDL_Rect target{placement_.x, placement_.y, placement_.w, placement_.h};
+  if (shape_ == PictureShape::kFourThree && ensure_prescaled(prescale_for(placement_)) &&
+      SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);  // the bars around the picture
+    SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
+    return;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);  // the bars around the picture
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
 }
 
 void SdlFrontEnd::present(const FrameView& frame) {
   if (!is_open() || connection_lost()) return;
+  x11::guarded([&] { present_now(frame); });
+}
+
+void SdlFrontEnd::present_now(const FrameView& frame) {
   fit_to_output();
   if (texture_lost_) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
     texture_ = nullptr;
+    prescaled_ = nullptr;
     if (!create_texture()) return;  // tried again at the next present
     forget_shown();
   }
@@ -251,9 +357,7 @@ void SdlFrontEnd::present(const FrameView& frame) {
   }
   if (redraw_ || !partial_presents_) {
     if (changed.empty() && !redraw_) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);  // the bars around the picture
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    draw_picture();
     SDL_RenderPresent(renderer_);
     redraw_ = false;
   } else if (!changed.empty()) {
@@ -266,18 +370,16 @@ void SdlFrontEnd::present(const FrameView& frame) {
 // and sent. (An OpenGL back buffer holds nothing defined after a present.)
 void SdlFrontEnd::present_area(const Area& area) {
   const SDL_Rect source{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
-  SDL_RenderCopy(renderer_, texture_, &source, &source);
+  const Placement out = output_rect(area);
+  const SDL_Rect target{out.x, out.y, out.w, out.h};
+  SDL_RenderCopy(renderer_, texture_, &source, &target);
   SDL_RenderFlush(renderer_);
   // The same area in output pixels, a pixel wider on each side: sending a
   // little more than changed is harmless, a little less would leave a seam.
-  float sx = 1, sy = 1;
-  SDL_RenderGetScale(renderer_, &sx, &sy);
-  SDL_Rect viewport;
-  SDL_RenderGetViewport(renderer_, &viewport);
-  const int x0 = std::max(0, static_cast<int>((viewport.x + area.x0) * sx) - 1);
-  const int y0 = std::max(0, static_cast<int>((viewport.y + area.y0) * sy) - 1);
-  const int x1 = std::min(output_w_, static_cast<int>((viewport.x + area.x1) * sx) + 2);
-  const int y1 = std::min(output_h_, static_cast<int>((viewport.y + area.y1) * sy) + 2);
+  const int x0 = std::max(0, out.x - 1);
+  const int y0 = std::max(0, out.y - 1);
+  const int x1 = std::min(output_w_, out.x + out.w + 2);
+  const int y1 = std::min(output_h_, out.y + out.h + 2);
   const SDL_Rect sent{x0, y0, x1 - x0, y1 - y0};
   if (sent.w <= 0 || sent.h <= 0 || SDL_UpdateWindowSurfaceRects(window_, &sent, 1) != 0) {
     redraw_ = true;  // the whole window at the next present
@@ -355,6 +457,9 @@ bool SdlFrontEnd::take_window_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE:
           closed_ = true;
           break;
+        case SDL_WINDOWEVENT_LEAVE:
+          pointer_left();
+          break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
@@ -375,12 +480,27 @@ bool SdlFrontEnd::take_window_event(const SDL_Event& event) {
       texture_lost_ = true;
       redraw_ = true;
       return true;
+    case SDL_MOUSEMOTION:
+      pointer_at(event.motion.x, event.motion.y);
+      return true;
     case SDL_KEYDOWN:
+      if (is_screenshot_key(event.key.keysym)) {
+        if (event.key.repeat == 0) save_picture();
+        return true;
+      }
       if (!is_alt_enter(event.key.keysym)) return false;
       if (event.key.repeat == 0) toggle_fullscreen();
       return true;
     case SDL_TEXTINPUT:
       return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11 && x_window_ != 0) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window == x_window_) x11::note_window_destroyed();
+      }
+      return true;
+#endif
     default:
       return true;  // nothing the program takes note of
   }
@@ -388,30 +508,39 @@ bool SdlFrontEnd::take_window_event(const SDL_Event& event) {
 
 bool SdlFrontEnd::next_input(SDL_Event& event) {
   if (!is_open() || connection_lost()) return false;
-  while (!closed_ && SDL_PollEvent(&event)) {
-    if (!take_window_event(event)) return true;
-    if (connection_lost()) return false;
+  bool got = false;
+  if (!x11::guarded([&] {
+        while (!closed() && SDL_PollEvent(&event)) {
+          if (!take_window_event(event)) {
+            got = true;
+            return;
+          }
+        }
+      })) {
+    return false;
   }
-  return false;
+  return got;
 }
 
 void SdlFrontEnd::keep_drawn() {
   if (!is_open() || connection_lost()) return;
-  SDL_PumpEvents();
-  // Pointer and other device events would only fill the queue meanwhile.
-  SDL_FlushEvents(SDL_MOUSEMOTION, SDL_RENDER_TARGETS_RESET - 1);
-  // Everything but the keys and text, which the prompt reads in order later.
-  const std::pair<std::uint32_t, std::uint32_t> window_events[] = {
-      {SDL_FIRSTEVENT, SDL_SYSWMEVENT}, {SDL_RENDER_TARGETS_RESET, SDL_LASTEVENT}};
-  for (const auto& [first, last] : window_events) {
-    SDL_Event events[16];
-    int count;
-    while (!connection_lost() &&
-           (count = SDL_PeepEvents(events, 16, SDL_GETEVENT, first, last)) > 0) {
-      for (int i = 0; i < count; ++i) take_window_event(events[i]);
+  notice_left_ms();
+  const bool alive = x11::guarded([&] {
+    SDL_PumpEvents();
+    // Pointer and other device events would only fill the queue meanwhile.
+    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_RENDER_TARGETS_RESET - 1);
+    // Everything but the keys and text, which the prompt reads in order later.
+    constexpr std::uint32_t kWindowEvents[][2] = {{SDL_FIRSTEVENT, SDL_SYSWMEVENT},
+                                                  {SDL_RENDER_TARGETS_RESET, SDL_LASTEVENT}};
+    for (const auto& range : kWindowEvents) {
+      SDL_Event events[16];
+      int count;
+      while ((count = SDL_PeepEvents(events, 16, SDL_GETEVENT, range[0], range[1])) > 0) {
+        for (int i = 0; i < count; ++i) take_window_event(events[i]);
+      }
     }
-  }
-  if (!closed_) refresh();
+  });
+  if (alive && !closed()) refresh();
 }
 
 int SdlFrontEnd::event_descriptor() const {
@@ -421,8 +550,10 @@ int SdlFrontEnd::event_descriptor() const {
 
 void SdlFrontEnd::drop_input() {
   if (!is_open() || connection_lost()) return;
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTEDITING_EXT);
+  x11::guarded([] {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTEDITING_EXT);
+  });
 }
 
 // The window's events are waited for on the X connection itself, together
@@ -432,15 +563,19 @@ void SdlFrontEnd::drop_input() {
 // BadWindow error (exit code 1). Nothing wakes the process but an event.
 bool SdlFrontEnd::wait(bool watch_stdin) {
   // A change the caller must see first, never a reason to sleep.
-  if (connection_lost() || closed_) return false;
+  if (connection_lost() || closed()) return false;
   int window_fd = -1;
   int timeout_ms = -1;
   if (is_open()) {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return false;
+    // The only timer: a notice in the title, and only while one is shown.
+    timeout_ms = notice_left_ms();
     window_fd = x11::descriptor();
     if (window_fd >= 0) {
-      if (!x11::flushed_and_idle()) return false;  // events already read, or the connection broke
-    } else {
+      bool idle = false;
+      // Events already read, or the connection broke: not a time to sleep.
+      if (!x11::guarded([&] { idle = x11::flushed_and_idle(); }) || !idle) return false;
+    } else if (timeout_ms < 0 || timeout_ms > kNoDescriptorPollMs) {
       timeout_ms = kNoDescriptorPollMs;  // a video driver without a descriptor to wait on
     }
   }
@@ -482,7 +617,101 @@ void SdlFrontEnd::toggle_fullscreen() {
   SDL_SetWindowSize(window_, screen.w, screen.h);
 }
 
+void SdlFrontEnd::set_title(std::string title) {
+  plain_title_ = std::move(title);
+  update_title();
+}
+
+void SdlFrontEnd::show_title(const std::string& title) {
+  if (!is_open() || connection_lost() || title == shown_title_) return;
+  SDL_SetWindowTitle(window_, title.c_str());
+  shown_title_ = title;
+  set_utf8_title();
+}
+
+void SdlFrontEnd::set_utf8_title() { x11::set_utf8_title(shown_title_.c_str()); }
+
+void SdlFrontEnd::update_title() {
+  if (notice_until_) return;  // the notice's end puts the title right
+  std::string title;
+  if (titles_ != nullptr && following_ && pointer_) title = titles_->title_at(pointer_->x, pointer_->y);
+  show_title(title.empty() ? plain_title_ : title);
+}
+
+// Work only when the pixel under the pointer changes. A window that opens
+// under a pointer at rest keeps its plain title until the pointer moves.
+void SdlFrontEnd::pointer_at(int x, int y) {
+  int window_w = 0, window_h = 0;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  if (window_w <= 0 || window_h <= 0) return;
+  // Window coordinates to the output's pixels (more of them on a HiDPI screen).
+  const double sx = static_cast<double>(output_w_) / window_w, sy = static_cast<double>(output_h_) / window_h;
+  const std::optional<PicturePixel> pixel = pixel_at(placement_, (x + 0.5) * sx, (y + 0.5) * sy);
+  if (!following_) {
+    if (!rest_) {
+      rest_ = pixel;
+      return;
+    }
+    if (*rest_ == pixel) return;
+    following_ = true;
+  } else if (pixel == pointer_) {
+    return;
+  }
+  pointer_ = pixel;
+  update_title();
+}
+
+void SdlFrontEnd::pointer_left() {
+  if (!following_) {
+    rest_ = std::optional<PicturePixel>();
+    return;
+  }
+  if (!pointer_) return;
+  pointer_.reset();
+  update_title();
+}
+
+void SdlFrontEnd::notice(std::string text) {
+  notice_until_.reset();
+  show_title(text);
+  notice_until_ = std::chrono::steady_clock::now() + kNoticeTime;
+}
+
+int SdlFrontEnd::notice_left_ms() {
+  if (!notice_until_) return -1;
+  const auto left = *notice_until_ - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) {
+    notice_until_.reset();
+    update_title();
+    return -1;
+  }
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+// The picture as it stands, under a name of the second it was taken; a
+// name that is taken already is never written over.
+void SdlFrontEnd::save_picture() {
+  if (pictures_ == nullptr || frame_.pixels == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char name[64];
+  if (localtime_r(&now, &local) == nullptr ||
+      std::strftime(name, sizeof name, "ornavel-%Y%m%d-%H%M%S.png", &local) == 0) {
+    return;
+  }
+  std::string failure;
+  if (pictures_->write_png(name, frame_, 1, PictureFiles::Existing::kKeep, failure)) {
+    notice("Ornavel" + std::string(kDash) + "saved " + name);
+    return;
+  }
+  notice("Ornavel" + std::string(kDash) + "cannot save " + name + ": " + failure);
+  if (console_ != nullptr) console_->diagnostic(std::string("ornavel: ") + name + ": " + failure);
+}
+
 void SdlFrontEnd::destroy() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  prescaled_ = nullptr;
+  prescaled_size_ = {0, 0};
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -496,19 +725,13 @@ void SdlFrontEnd::destroy() {
 
 void SdlFrontEnd::close() {
   if (!is_open()) return;
-  if (connection_lost()) {
-    // Nothing is left to close on a dead connection, and SDL's teardown would
-    // only talk to it again: the objects are given up with the process.
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
-    forget_shown();
+  // Nothing is left to close on a dead connection, and SDL's teardown would
+  // only talk to it again: the objects are given up with the process.
+  if (x11::lost() || !x11::guarded([&] { destroy(); })) {
+    abandon();
     return;
   }
-  destroy();
-#if defined(SDL_VIDEO_DRIVER_X11)
-  x11::unwatch();
-#endif
+  x11::forget_window();
 }
 
 }  // namespace ornavel

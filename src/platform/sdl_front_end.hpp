@@ -5,12 +5,17 @@
 // and SDL's event pump. It handles the window's own events itself (redraws,
 // full screen, the close) and hands the keyboards their key events, in order.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "devices/console.hpp"
 #include "devices/display.hpp"
+#include "devices/picture_file.hpp"
+#include "devices/pointer_titles.hpp"
+#include "platform/sdl_placement.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -21,6 +26,9 @@ namespace ornavel {
 
 class SdlFrontEnd final : public Display {
  public:
+  // How long the title tells of a saved picture (or why it was not saved).
+  static constexpr std::chrono::milliseconds kNoticeTime{2000};
+
   SdlFrontEnd() = default;
   SdlFrontEnd(const SdlFrontEnd&) = delete;
   SdlFrontEnd& operator=(const SdlFrontEnd&) = delete;
@@ -39,12 +47,29 @@ class SdlFrontEnd final : public Display {
   // Closes the window and shuts SDL down, so nothing of it is left on screen.
   void close() override;
 
+  // The title when the pointer is over no record ("Ornavel" unless set).
+  void set_title(std::string title);
+  // Shows the picture at the old screen's 4:3 shape (rows 1.2 times as tall),
+  // crisp: whole-pixel scaling, then one smooth step. Set before open().
+  void set_four_three(bool on) { shape_ = on ? PictureShape::kFourThree : PictureShape::kSquarePixels; }
+  // From the pointer's first move on, the title names what is under it (null: never).
+  void follow_pointer(const PointerTitles* titles) { titles_ = titles; }
+  // F12 saves the picture as it stands to ornavel-YYYYMMDD-HHMMSS.png in the
+  // current directory through `pictures`, never replacing a file; a failure
+  // is also said on `console` (null: F12 does nothing).
+  void save_pictures(PictureFiles* pictures, Console* console) {
+    pictures_ = pictures;
+    console_ = console;
+  }
+  const std::string& title() const { return shown_title_; }
+
   // The next key press (SDL_KEYDOWN) or typed text (SDL_TEXTINPUT) that SDL
   // holds, in the order typed; the window's own events before it are handled
   // on the way. False when SDL holds no more input, and after the close.
   bool next_input(SDL_Event& event);
-  // True once the window was closed (its close button, or SDL's quit).
-  bool closed() const { return closed_; }
+  // True once the window was closed (its close button, SDL's quit, or another
+  // client destroying it).
+  bool closed() const;
   // Drops the key presses and text that SDL holds; other events stay.
   void drop_input();
 
@@ -72,6 +97,9 @@ class SdlFrontEnd final : public Display {
 
  private:
   bool init_video();
+  bool set_up();
+  void abandon();
+  void present_now(const FrameView& frame);
   bool create_texture();
   void destroy();
   void fit_to_output();
@@ -89,11 +117,41 @@ class SdlFrontEnd final : public Display {
   // events that are the keyboards'.
   bool take_window_event(const SDL_Event& event);
   void toggle_fullscreen();
+  // The whole picture into its placement, bars around it.
+  void draw_picture();
+  bool ensure_prescaled(const Prescale& prescale);
+  // Where picture area `area` lands in the output.
+  Placement output_rect(const Area& area) const;
+  // The pointer moved to window point (x, y), or left the window.
+  void pointer_at(int x, int y);
+  void pointer_left();
+  void show_title(const std::string& title);
+  void set_utf8_title();
+  // The title the pointer's place calls for (a notice waits for its end).
+  void update_title();
+  void save_picture();
+  void notice(std::string text);
+  // Ends a notice whose time is up; the milliseconds left of one still shown, or -1.
+  int notice_left_ms();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  SDL_Texture* prescaled_ = nullptr;  // the 4:3 drawing's whole-pixel step
+  Prescale prescaled_size_{0, 0};
   std::string failure_;
+  PictureShape shape_ = PictureShape::kSquarePixels;
+  Placement placement_;
+  // The title: the plain one, the one shown, and the pointer's part in it.
+  std::string plain_title_ = "Ornavel";
+  std::string shown_title_;
+  const PointerTitles* titles_ = nullptr;
+  bool following_ = false;                           // the pointer has moved since the window opened
+  std::optional<std::optional<PicturePixel>> rest_;  // where it was first seen
+  std::optional<PicturePixel> pointer_;              // the picture pixel under it, if any
+  std::optional<std::chrono::steady_clock::time_point> notice_until_;
+  PictureFiles* pictures_ = nullptr;
+  Console* console_ = nullptr;
   // The frame to show and the change count of what the texture holds.
   FrameView frame_{};
   std::optional<std::uint64_t> shown_changes_;
@@ -108,6 +166,7 @@ class SdlFrontEnd final : public Display {
   bool redraw_ = false;
   bool texture_lost_ = false;
   bool closed_ = false;
+  unsigned long x_window_ = 0;  // the X11 window, when the driver is X11
   // Full screen made by the program itself, and the window's place before it.
   bool own_fullscreen_ = false;
   struct {

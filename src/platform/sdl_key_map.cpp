@@ -62,6 +62,8 @@ bool is_alt_enter(const SDL_Keysym& key) {
   return is_enter(key.sym) && (key.mod & KMOD_ALT) != 0;
 }
 
+bool is_screenshot_key(const SDL_Keysym& key) { return key.sym == SDLK_F12; }
+
 std::optional<KeyEvent> key_of(const SDL_Keysym& key) {
   const bool ctrl = (key.mod & KMOD_CTRL) != 0;
   const bool alt = (key.mod & KMOD_ALT) != 0;

@@ -22,4 +22,7 @@ bool is_modifier_or_lock(SDL_Keycode sym);
 // or lock state too).
 bool is_alt_enter(const SDL_Keysym& key);
 
+// F12, with any modifiers: the window saves its picture.
+bool is_screenshot_key(const SDL_Keysym& key);
+
 }  // namespace ornavel

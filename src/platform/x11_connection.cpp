@@ -1,93 +1,244 @@
 #include "platform/x11_connection.hpp"
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 #include "platform/posix_terminal.hpp"
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #define ORNAVEL_HAVE_XLIB 1
 #endif
 
 namespace ornavel::x11 {
 
+namespace detail {
+Guard& guard() {
+  thread_local Guard g;
+  return g;
+}
+void enter() { guard().depth = 1; }
+void leave() { guard().depth = 0; }
+}  // namespace detail
+
 #if defined(ORNAVEL_HAVE_XLIB)
 namespace {
 
 std::atomic<bool> g_lost{false};
-std::atomic<::Display*> g_watched{nullptr};
+std::atomic<bool> g_set_up{false};
+std::atomic<bool> g_window_destroyed{false};
+std::atomic<::Display*> g_display{nullptr};
+std::atomic<unsigned long> g_window{0};
 
-// The Xlib calls a wait needs, looked up when a connection is watched.
-struct WaitCalls {
+// The first protocol error of the set-up, kept as numbers: the handler only
+// records, the words are made when asked for.
+struct ErrorSeen {
+  int code = 0;
+  int request = 0;
+  int minor = 0;
+};
+ErrorSeen g_set_up_error;
+// Protocol errors already said on standard error, by code and request.
+constexpr int kSaidCapacity = 32;
+ErrorSeen g_said[kSaidCapacity];
+int g_said_count = 0;
+
+// The Xlib functions the program calls itself, from the one libX11 that SDL
+// uses too (loaded here first, kept loaded).
+struct Calls {
+  decltype(&XSetErrorHandler) set_error_handler = nullptr;
+  decltype(&XSetIOErrorHandler) set_io_error_handler = nullptr;
+  decltype(&XGetErrorText) get_error_text = nullptr;
   decltype(&XFlush) flush = nullptr;
   decltype(&XEventsQueued) events_queued = nullptr;
   decltype(&XConnectionNumber) connection_number = nullptr;
+  decltype(&XInternAtom) intern_atom = nullptr;
+  decltype(&XGetWindowProperty) get_window_property = nullptr;
+  decltype(&XDefaultRootWindow) default_root_window = nullptr;
+  decltype(&XFree) free = nullptr;
+  decltype(&XSetWindowBackground) set_window_background = nullptr;
+  decltype(&XBlackPixel) black_pixel = nullptr;
+  decltype(&XDefaultScreen) default_screen = nullptr;
+  decltype(&XChangeProperty) change_property = nullptr;
 };
-WaitCalls g_calls;
+Calls g_calls;
+bool g_loaded = false;
 
-void say_lost() {
-  static constexpr char kLine[] = "ornavel: lost the connection to the display\n";
-  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+void say(const char* text, std::size_t length) {
+  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, text, length);
 }
 
-int on_io_error(::Display* display) {
-  if (display != nullptr && display == g_watched.load()) {
-    if (!g_lost.exchange(true)) say_lost();
-    return 0;  // Xlib goes on to the exit handler below, which returns too
+int on_io_error(::Display*) {
+  g_lost = true;
+  if (detail::guard().depth > 0) {
+    if (g_set_up) {
+      static constexpr char kLine[] = "ornavel: lost the connection to the display\n";
+      say(kLine, sizeof kLine - 1);
+    }
+    detail::guard().depth = 0;
+    siglongjmp(detail::guard().return_point, 1);
   }
-  say_lost();
+  // Not in a call of the program's: nothing to go back to.
+  static constexpr char kLine[] = "ornavel: lost the connection to the display\n";
+  say(kLine, sizeof kLine - 1);
   terminal::give_back_in_handler();
   ::_exit(255);
 }
 
-void on_io_error_exit(::Display*, void*) {}
+// True when the window's connection has come to its end (the server closed
+// it): what a crash inside a call of the program's is checked against.
+bool connection_ended() {
+  ::Display* display = g_display.load();
+  if (display == nullptr || g_calls.connection_number == nullptr) return false;
+  const int fd = g_calls.connection_number(display);
+  pollfd ready{fd, POLLIN, 0};
+  if (::poll(&ready, 1, 0) <= 0) return false;
+  if ((ready.revents & (POLLHUP | POLLERR)) != 0) return true;
+  char byte;
+  return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
 
-// The Xlib that SDL loaded, if it did; SDL keeps it loaded while video runs.
+struct sigaction g_previous_segv {};
+struct sigaction g_previous_bus {};
+
+// OpenGL on Mesa talks to the server through XCB as well, and meets a dead
+// connection with a crash before Xlib notices anything. A crash inside a
+// guarded call while the connection has ended is the display lost; any
+// other crash is left to the handler that was there before (it happens again
+// at once, as if this one never ran).
+void on_crash(int number, siginfo_t*, void*) {
+  if (detail::guard().depth > 0 && connection_ended()) on_io_error(g_display.load());
+  ::sigaction(number, number == SIGSEGV ? &g_previous_segv : &g_previous_bus, nullptr);
+}
+
+bool is_window_gone(const XErrorEvent& error) {
+  return error.error_code == BadWindow || error.error_code == BadDrawable;
+}
+
+int on_protocol_error(::Display* display, XErrorEvent* error) {
+  if (!g_set_up) {
+    if (g_set_up_error.code == 0) {
+      g_set_up_error = {error->error_code, error->request_code, error->minor_code};
+    }
+    return 0;
+  }
+  const unsigned long window = g_window.load();
+  if (is_window_gone(*error) && window != 0 && (error->resourceid == window || g_window_destroyed)) {
+    g_window_destroyed = true;  // by another client: the window is closed
+    return 0;
+  }
+  for (int i = 0; i < g_said_count; ++i) {
+    if (g_said[i].code == error->error_code && g_said[i].request == error->request_code) return 0;
+  }
+  if (g_said_count < kSaidCapacity) {
+    g_said[g_said_count++] = {error->error_code, error->request_code, error->minor_code};
+  }
+  char text[128] = "?";
+  if (g_calls.get_error_text != nullptr) g_calls.get_error_text(display, error->error_code, text, sizeof text);
+  char line[256];
+  const int length = std::snprintf(line, sizeof line, "ornavel: X error ignored: %s (request %d.%d)\n", text,
+                                   error->request_code, error->minor_code);
+  if (length > 0) say(line, static_cast<std::size_t>(std::min<int>(length, sizeof line - 1)));
+  return 0;
+}
+
 template <class F>
-F xlib_function(const char* name) {
-  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return nullptr;
-  void* function = ::dlsym(xlib, name);
-  ::dlclose(xlib);
-  return reinterpret_cast<F>(function);
+void look_up(void* xlib, F& function, const char* name) {
+  function = reinterpret_cast<F>(::dlsym(xlib, name));
+}
+
+bool load() {
+  if (g_loaded) return true;
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+  if (xlib == nullptr) return false;
+  look_up(xlib, g_calls.set_error_handler, "XSetErrorHandler");
+  look_up(xlib, g_calls.set_io_error_handler, "XSetIOErrorHandler");
+  look_up(xlib, g_calls.get_error_text, "XGetErrorText");
+  look_up(xlib, g_calls.flush, "XFlush");
+  look_up(xlib, g_calls.events_queued, "XEventsQueued");
+  look_up(xlib, g_calls.connection_number, "XConnectionNumber");
+  look_up(xlib, g_calls.intern_atom, "XInternAtom");
+  look_up(xlib, g_calls.get_window_property, "XGetWindowProperty");
+  look_up(xlib, g_calls.default_root_window, "XDefaultRootWindow");
+  look_up(xlib, g_calls.free, "XFree");
+  look_up(xlib, g_calls.set_window_background, "XSetWindowBackground");
+  look_up(xlib, g_calls.black_pixel, "XBlackPixel");
+  look_up(xlib, g_calls.default_screen, "XDefaultScreen");
+  look_up(xlib, g_calls.change_property, "XChangeProperty");
+  g_loaded = true;  // never unloaded: the handlers live in it
+  return true;
 }
 
 }  // namespace
 
-void catch_breaks() {
-  g_lost = false;
-  g_watched = nullptr;
-  if (auto set = xlib_function<decltype(&XSetIOErrorHandler)>("XSetIOErrorHandler")) set(on_io_error);
-}
-
-// Letting a break return needs Xlib 1.7 or later; without it the break ends
-// the process as for any other connection.
-void watch(void* display) {
-  auto* connection = static_cast<::Display*>(display);
-  if (auto set = xlib_function<decltype(&XSetIOErrorExitHandler)>("XSetIOErrorExitHandler")) {
-    set(connection, on_io_error_exit, nullptr);
-    g_watched = connection;
+void install_handlers() {
+  g_set_up = false;
+  g_set_up_error = {};
+  g_window_destroyed = false;
+  g_display = nullptr;
+  g_window = 0;
+  if (!load()) return;
+  if (g_calls.set_error_handler != nullptr) g_calls.set_error_handler(on_protocol_error);
+  if (g_calls.set_io_error_handler != nullptr) g_calls.set_io_error_handler(on_io_error);
+  static bool crashes_caught = false;
+  if (!crashes_caught) {
+    struct sigaction crash {};
+    crash.sa_sigaction = on_crash;
+    crash.sa_flags = SA_SIGINFO | SA_NODEFER;  // left by a jump: never keep it blocked
+    sigemptyset(&crash.sa_mask);
+    ::sigaction(SIGSEGV, &crash, &g_previous_segv);
+    ::sigaction(SIGBUS, &crash, &g_previous_bus);
+    crashes_caught = true;
   }
-  g_calls.flush = xlib_function<decltype(&XFlush)>("XFlush");
-  g_calls.events_queued = xlib_function<decltype(&XEventsQueued)>("XEventsQueued");
-  g_calls.connection_number = xlib_function<decltype(&XConnectionNumber)>("XConnectionNumber");
 }
 
-void unwatch() { g_watched = nullptr; }
+void window_made(void* display, unsigned long window) {
+  g_display = static_cast<::Display*>(display);
+  g_window = window;
+}
+
+void set_up_done() { g_set_up = true; }
+
+void forget_window() {
+  g_set_up = false;
+  g_display = nullptr;
+  g_window = 0;
+}
 
 bool lost() { return g_lost.load(); }
 
+bool window_destroyed() { return g_window_destroyed.load(); }
+
+void note_window_destroyed() { g_window_destroyed = true; }
+
+std::string set_up_error() {
+  if (g_set_up_error.code == 0) return {};
+  char text[128] = "?";
+  ::Display* display = g_display.load();
+  if (g_calls.get_error_text != nullptr && display != nullptr) {
+    g_calls.get_error_text(display, g_set_up_error.code, text, sizeof text);
+  } else {
+    std::snprintf(text, sizeof text, "error %d", g_set_up_error.code);
+  }
+  return "X error " + std::string(text) + " (request " + std::to_string(g_set_up_error.request) + "." +
+         std::to_string(g_set_up_error.minor) + ")";
+}
+
 bool flushed_and_idle() {
-  ::Display* display = g_watched.load();
+  ::Display* display = g_display.load();
   if (display == nullptr || g_lost || g_calls.flush == nullptr || g_calls.events_queued == nullptr) {
     return false;
   }
   g_calls.flush(display);
-  if (g_lost) return false;
   // Not QueuedAlready: that counts only Xlib's own queue, while a reply
   // awaited earlier (the XSync after a present) may have brought events that
   // wait in the XCB queue below it, already off the socket, so a poll on the
@@ -96,18 +247,20 @@ bool flushed_and_idle() {
   return g_calls.events_queued(display, QueuedAfterReading) == 0 && !g_lost;
 }
 
+int descriptor() {
+  ::Display* display = g_display.load();
+  if (display == nullptr || g_lost || g_calls.connection_number == nullptr) return -1;
+  return g_calls.connection_number(display);
+}
+
 bool window_manager_grants_fullscreen() {
-  ::Display* display = g_watched.load();
-  auto intern = xlib_function<decltype(&XInternAtom)>("XInternAtom");
-  auto get_property = xlib_function<decltype(&XGetWindowProperty)>("XGetWindowProperty");
-  auto root_of = xlib_function<decltype(&XDefaultRootWindow)>("XDefaultRootWindow");
-  auto release = xlib_function<decltype(&XFree)>("XFree");
-  if (display == nullptr || g_lost || intern == nullptr || get_property == nullptr ||
-      root_of == nullptr || release == nullptr) {
+  ::Display* display = g_display.load();
+  const Calls& x = g_calls;
+  if (display == nullptr || g_lost || x.intern_atom == nullptr || x.get_window_property == nullptr ||
+      x.default_root_window == nullptr || x.free == nullptr) {
     return false;
   }
-  const Window root = root_of(display);
-  // A compliant window manager keeps a window of its own named on the root.
+  const Window root = x.default_root_window(display);
   auto window_property = [&](Window window, Atom name, Atom type, long length,
                              unsigned long& count) -> unsigned char* {
     Atom actual = None;
@@ -115,58 +268,73 @@ bool window_manager_grants_fullscreen() {
     unsigned long after = 0;
     unsigned char* data = nullptr;
     count = 0;
-    if (get_property(display, window, name, 0, length, False, type, &actual, &format, &count,
-                     &after, &data) != Success || data == nullptr) {
+    if (x.get_window_property(display, window, name, 0, length, False, type, &actual, &format, &count, &after,
+                              &data) != Success ||
+        data == nullptr) {
       return nullptr;
     }
     if (actual != type || format != 32) {
-      release(data);
+      x.free(data);
       count = 0;
       return nullptr;
     }
     return data;
   };
   unsigned long count = 0;
-  unsigned char* check = window_property(root, intern(display, "_NET_SUPPORTING_WM_CHECK", False),
-                                         XA_WINDOW, 1, count);
+  // A compliant window manager keeps a window of its own named on the root.
+  unsigned char* check =
+      window_property(root, x.intern_atom(display, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1, count);
   if (check == nullptr) return false;
-  release(check);
+  x.free(check);
   unsigned char* supported =
-      window_property(root, intern(display, "_NET_SUPPORTED", False), XA_ATOM, 4096, count);
+      window_property(root, x.intern_atom(display, "_NET_SUPPORTED", False), XA_ATOM, 4096, count);
   if (supported == nullptr) return false;
-  const Atom fullscreen = intern(display, "_NET_WM_STATE_FULLSCREEN", False);
+  const Atom fullscreen = x.intern_atom(display, "_NET_WM_STATE_FULLSCREEN", False);
   bool found = false;
   // Format 32 properties come as longs, whatever the size of an atom.
   const auto* atoms = reinterpret_cast<const unsigned long*>(supported);
   for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == fullscreen;
-  release(supported);
+  x.free(supported);
   return found && !g_lost;
 }
 
-void paint_black_when_shown(unsigned long window) {
-  ::Display* display = g_watched.load();
-  auto set_background = xlib_function<decltype(&XSetWindowBackground)>("XSetWindowBackground");
-  auto black = xlib_function<decltype(&XBlackPixel)>("XBlackPixel");
-  auto screen = xlib_function<decltype(&XDefaultScreen)>("XDefaultScreen");
-  if (display == nullptr || set_background == nullptr || black == nullptr || screen == nullptr) return;
-  set_background(display, window, black(display, screen(display)));
+void paint_black_when_shown() {
+  ::Display* display = g_display.load();
+  const Calls& x = g_calls;
+  if (display == nullptr || g_lost || x.set_window_background == nullptr || x.black_pixel == nullptr ||
+      x.default_screen == nullptr) {
+    return;
+  }
+  x.set_window_background(display, g_window.load(), x.black_pixel(display, x.default_screen(display)));
 }
 
-int descriptor() {
-  ::Display* display = g_watched.load();
-  if (display == nullptr || g_calls.connection_number == nullptr) return -1;
-  return g_calls.connection_number(display);
+void set_utf8_title(const char* title) {
+  ::Display* display = g_display.load();
+  const Calls& x = g_calls;
+  if (display == nullptr || g_lost || x.intern_atom == nullptr || x.change_property == nullptr) return;
+  const Atom utf8 = x.intern_atom(display, "UTF8_STRING", False);
+  int length = 0;
+  while (title[length] != '\0') ++length;
+  for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"}) {
+    x.change_property(display, g_window.load(), x.intern_atom(display, name, False), utf8, 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(title), length);
+  }
 }
 
 #else
-void catch_breaks() {}
-void watch(void*) {}
-void unwatch() {}
+void install_handlers() {}
+void window_made(void*, unsigned long) {}
+void set_up_done() {}
+void forget_window() {}
 bool lost() { return false; }
+bool window_destroyed() { return false; }
+void note_window_destroyed() {}
+std::string set_up_error() { return {}; }
 bool flushed_and_idle() { return false; }
 int descriptor() { return -1; }
-void paint_black_when_shown(unsigned long) {}
 bool window_manager_grants_fullscreen() { return false; }
+void paint_black_when_shown() {}
+void set_utf8_title(const char*) {}
 #endif
 
 }  // namespace ornavel::x11

@@ -17,7 +17,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 255;
 
 constexpr std::string_view kUsageStart =
-    "Usage: ornavel [FILE]\n"
+    "Usage: ornavel [--aspect] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
     "       ornavel --check [FILE]\n"
     "       ornavel --help | --version\n"
@@ -34,6 +34,9 @@ constexpr std::string_view kUsageOptions =
     "  FILE, --table FILE    the table to draw, opened by exactly that name\n"
     "                          ornavel ~/tables/light.csv\n"
     "                          ornavel --table -odd-name.csv\n"
+    "  --aspect              the window at the old screen's 4:3 shape, each row 1.2\n"
+    "                        times as tall (960x720 at 3x), crisp\n"
+    "                          ornavel --aspect\n"
     "  --export PICTURE.png  open no window: write the chart as the window shows\n"
     "                        it at the prompt into a PNG file, replaced whole\n"
     "                          ornavel --export chart.png\n"
@@ -46,6 +49,9 @@ constexpr std::string_view kUsageOptions =
     "  --help                show this text and exit\n"
     "  --version             show the version and exit: ornavel --version\n"
     "  --                    every argument after it is the table: ornavel -- --odd.csv\n"
+    "\n"
+    "In the window, the title names the record under the pointer, and F12 saves\n"
+    "the picture to ornavel-YYYYMMDD-HHMMSS.png in the current directory.\n"
     "\n"
     "Exit status: 0; 1 when --export cannot write its picture; 2 for a command\n"
     "line the program cannot follow; 255 after a fatal report. --check: 0 for a\n"
@@ -108,6 +114,12 @@ class Parser {
         return Mistake{"ornavel: option '" + std::string(name) + "' takes no value"};
       }
 
+      if (name == "--aspect") {
+        if (inline_value) return Mistake{"ornavel: option '--aspect' takes no value"};
+        if (request.aspect) return Mistake{"ornavel: option '--aspect' given twice"};
+        request.aspect = true;
+        continue;
+      }
       if (name == "--check") {
         if (inline_value) return Mistake{"ornavel: option '--check' takes no value"};
         if (Stop stop = take_mode(request, RunRequest::Mode::kCheck, name); !std::holds_alternative<std::monostate>(stop)) return stop;
@@ -132,6 +144,9 @@ class Parser {
     }
     if (scale_given_ && request.mode != RunRequest::Mode::kExport) {
       return Mistake{"ornavel: option '--scale' goes with '--export'"};
+    }
+    if (request.aspect && request.mode != RunRequest::Mode::kWindow) {
+      return Mistake{"ornavel: option '--aspect' is for the window, not '" + std::string(mode_option_) + "'"};
     }
     return {};
   }

@@ -8,6 +8,7 @@
 #include "chart/colour_rule.hpp"
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
+#include "program/chart_records.hpp"
 #include "program/installed_table.hpp"
 #include "program/printable.hpp"
 #include "program/shutdown.hpp"
@@ -29,8 +30,8 @@ std::int32_t to_int32(double value) {
 
 class MainSequence {
  public:
-  MainSequence(Devices& devices, const TableChoice& table)
-      : d_(devices), table_(table), table_name_(table.shown_name()),
+  MainSequence(Devices& devices, const TableChoice& table, ChartRecords* records)
+      : d_(devices), table_(table), table_name_(table.shown_name()), records_(records),
         out_(devices.console, devices.screen, devices.display),
         store_(std::make_unique<RecordStore>()) {}
 
@@ -96,6 +97,7 @@ class MainSequence {
         file_ = table_.path.empty() ? d_.files.open_for_reading(kTableName)
                                     : d_.files.open_path_for_reading(table_.path);
         reader_.emplace(*file_);
+        if (records_ != nullptr) reader_->keep_names(&records_->names());
       });
       step(9, 0, [&] { record_count_ = 0; });
       step(10, 0, [&] { reader_->read_header(); });
@@ -134,8 +136,10 @@ class MainSequence {
       step(14, 4, [&] { folded = fold_unit_code(store_->unit[k]); });
       colour_index_ = colour_rule(duration, folded, ln10_, control_, StepId{0, 14, 5});
       step(14, 6, [&] { d_.screen.plot_point(column, row, to_int16(colour_index_)); }, kLabelPlot);
+      if (records_ != nullptr) records_->plotted(k, static_cast<std::uint8_t>(colour_index_));
       step(14, 7, [&] { loop_counter_ += 1; }, kLabelPlot);
     }
+    if (records_ != nullptr) records_->drawn(*store_, record_count_);
     d_.display.present(d_.screen.frame());
   }
 
@@ -208,6 +212,7 @@ class MainSequence {
   Devices& d_;
   const TableChoice& table_;
   const std::string table_name_;
+  ChartRecords* records_;
   ConsoleEcho out_;
   RunControl control_;
   std::unique_ptr<RecordStore> store_;  // allocated once, before the first step
@@ -228,8 +233,8 @@ std::string TableChoice::shown_name() const {
   return path.empty() ? std::string(kTableName) : printable(path);
 }
 
-int run_chart(Devices& devices, const TableChoice& table, ChartOutcome* outcome) {
-  MainSequence sequence(devices, table);
+int run_chart(Devices& devices, const TableChoice& table, ChartOutcome* outcome, ChartRecords* records) {
+  MainSequence sequence(devices, table, records);
   const int exit_code = sequence.run();
   if (outcome != nullptr) *outcome = sequence.outcome();
   return exit_code;

@@ -36,7 +36,12 @@ struct ChartOutcome {
   std::int64_t records = 0;  // records begun
 };
 
+class ChartRecords;
+
 // Runs the whole program on the given devices and returns its exit code.
-int run_chart(Devices& devices, const TableChoice& table = {}, ChartOutcome* outcome = nullptr);
+// With `records`, the records' first fields and colours are kept there too,
+// for the window's title; nothing else changes.
+int run_chart(Devices& devices, const TableChoice& table = {}, ChartOutcome* outcome = nullptr,
+              ChartRecords* records = nullptr);
 
 }  // namespace ornavel

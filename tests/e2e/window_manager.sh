@@ -10,7 +10,7 @@
 # Usage: window_manager.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
 set -uo pipefail
 ornavel=$1 root=$2 dump=$3
-for tool in xvfb-run xdotool import convert python3; do
+for tool in xvfb-run xdotool xprop import convert python3; do
   command -v "$tool" >/dev/null || { echo "window_manager: $tool not installed; skipped"; exit 77; }
 done
 work=$(mktemp -d)
