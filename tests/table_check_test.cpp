@@ -207,17 +207,16 @@ TEST(TableCheck, BeyondTheFirst5000OnlyTheReadingCounts) {
 // A reader that is watched reads, stores and raises exactly what an unwatched one does.
 class Tally final : public TableObserver {
  public:
-  void field_begins(std::int64_t, int, std::uint64_t offset) override {
-    EXPECT_GE(offset, last_);
-    last_ = offset;
+  void field_begins(std::int64_t, int, TablePosition at) override {
+    EXPECT_GE(at, last_);
+    last_ = at;
   }
   void number_text(std::int64_t, int, Bytes) override { ++numbers; }
   void duration_text(std::int64_t, bool, Bytes) override { ++durations; }
-  void line_feed_in_field(std::uint64_t) override { ++line_feeds; }
-  int numbers = 0, durations = 0, line_feeds = 0;
+  int numbers = 0, durations = 0;
 
  private:
-  std::uint64_t last_ = 0;
+  TablePosition last_;
 };
 
 struct Reading {

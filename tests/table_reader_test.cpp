@@ -77,7 +77,7 @@ TableResult read_table(InputFile& file, RecordNames* names = nullptr) {
   }
   result.field_line = reader.field_line();
   result.inside_line = reader.first_record_inside_a_line();
-  result.lone_line_feed = reader.first_lone_line_feed();
+  if (const auto lone = reader.lone_line_feeds(); lone && lone->moved_fields()) result.lone_line_feed = lone->first.line;
   return result;
 }
 
