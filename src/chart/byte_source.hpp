@@ -116,7 +116,7 @@ class ByteSource {
   TablePosition position() const { return position_of(pos_); }
 
   // Marks the place of the byte the last get() returned (not kEnd).
-  void mark_last(std::size_t slot) { marks_[slot] = {pos_ - 1, {}}; }
+  void mark_last(std::size_t slot) { marks_[slot].at = pos_ - 1; }  // once per field: the pointer alone
   // Marks the end of the table, just met: after a final line end, the line
   // below the last one (line 1 for an empty table).
   void mark_end(std::size_t slot) { marks_[slot] = {nullptr, position()}; }
