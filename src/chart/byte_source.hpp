@@ -116,7 +116,8 @@ class ByteSource {
   TablePosition position() const { return position_of(pos_); }
 
   // Marks the place of the byte the last get() returned (not kEnd).
-  void mark_last(std::size_t slot) { marks_[slot].at = pos_ - 1; }  // once per field: the pointer alone
+  // Once per field, so only the pointer: `position` counts only without one.
+  void mark_last(std::size_t slot) { marks_[slot].at = pos_ - 1; }
   // Marks the end of the table, just met: after a final line end, the line
   // below the last one (line 1 for an empty table).
   void mark_end(std::size_t slot) { marks_[slot] = {nullptr, position()}; }
