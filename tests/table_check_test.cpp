@@ -103,6 +103,10 @@ const std::vector<Case>& cases() {
         "the table reads as one long record (3 such line feeds)",
         "2:15 record 1 field 7: the unit code '  ' is not in the unit table: drawn black"},
        "4:1 record 2 field 9: Input past end of file", 2, 0, 0, 0},
+      {"a line feed alone as the table's last byte is still said", kHeader + "x,1,1\n",
+       {"2:6 record 1 field 3: a line feed without a carriage return is no line end: the lines run together and "
+        "the table reads as one long record (1 such line feed)"},
+       "3:1 record 1 field 4: Input past end of file", 1, 0, 0, 0},
       {"a line feed inside quotes is part of the text", kHeader + "x,1,1,0,0,1,s,\"two\nlines\",,\r\n", {}, "", 1, 1, 0,
        0},
       {"lines ended by CR alone count as lines", "a,b,c,d,e,f,g,h,i,j\rx,1,1,0,0,1,sec,,,\rx,2,2,0,0,1,yr,,,\r",
@@ -207,17 +211,16 @@ TEST(TableCheck, BeyondTheFirst5000OnlyTheReadingCounts) {
 // A reader that is watched reads, stores and raises exactly what an unwatched one does.
 class Tally final : public TableObserver {
  public:
-  void field_begins(std::int64_t, int, std::uint64_t offset) override {
-    EXPECT_GE(offset, last_);
-    last_ = offset;
+  void field_begins(std::int64_t, int, TablePosition at) override {
+    EXPECT_GE(at, last_);
+    last_ = at;
   }
   void number_text(std::int64_t, int, Bytes) override { ++numbers; }
   void duration_text(std::int64_t, bool, Bytes) override { ++durations; }
-  void line_feed_in_field(std::uint64_t) override { ++line_feeds; }
-  int numbers = 0, durations = 0, line_feeds = 0;
+  int numbers = 0, durations = 0;
 
  private:
-  std::uint64_t last_ = 0;
+  TablePosition last_;
 };
 
 struct Reading {

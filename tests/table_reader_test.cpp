@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "chart/byte_source.hpp"
 #include "support/memory_files.hpp"
@@ -77,7 +79,7 @@ TableResult read_table(InputFile& file, RecordNames* names = nullptr) {
   }
   result.field_line = reader.field_line();
   result.inside_line = reader.first_record_inside_a_line();
-  result.lone_line_feed = reader.first_lone_line_feed();
+  if (const auto lone = reader.lone_line_feeds(); lone && lone->moved_fields()) result.lone_line_feed = lone->first.line;
   return result;
 }
 
@@ -581,6 +583,70 @@ TEST(TableReaderLines, LineEndsAreEachCrAndEachLfThatFollowsNoCr) {
     ASSERT_EQ(count_line_ends(view.data(), view.data() + view.size(), cr_before),
               line_ends_one_by_one(bytes, cr_before))
         << shown(bytes, 100) << (cr_before ? " after a CR" : "");
+  }
+}
+
+}  // namespace
+
+void PrintTo(const TablePosition& at, std::ostream* os) { *os << at.line << ":" << at.column; }
+
+namespace {
+
+// The line and column of every byte, worked out the way the definition
+// reads: each CR and each LF starts a line, except that the LF of a CR LF
+// only moves that line's start past it.
+std::vector<TablePosition> positions_one_by_one(const std::string& bytes) {
+  std::vector<TablePosition> out;
+  std::uint64_t line = 1, line_start = 0;
+  for (std::size_t i = 0; i <= bytes.size(); ++i) {
+    out.push_back({line, i - line_start + 1});
+    if (i == bytes.size()) break;
+    const char c = bytes[i];
+    if (c == '\r' || (c == '\n' && (i == 0 || bytes[i - 1] != '\r'))) ++line;
+    if (c == '\r' || c == '\n') line_start = i + 1;
+  }
+  return out;
+}
+
+// The byte source's positions, of the next byte and of places marked a while
+// before and asked for later (also from an earlier buffer, and out of the
+// order they lie in), for every size of buffer and of the file's reads.
+TEST(TableReaderLines, PositionsOfBytesAndMarksAreAnEditorsLinesAndColumns) {
+  std::mt19937 rng(7);
+  for (int run = 0; run < 400; ++run) {
+    std::string bytes(rng() % 120, 'x');
+    for (char& c : bytes) c = "\r\nxy"[rng() % 4];
+    const std::vector<TablePosition> expected = positions_one_by_one(bytes);
+    MemoryInputFile file(bytes);
+    file.random_chunks(rng(), 1 + rng() % 20);
+    ByteSource source(file, 1 + rng() % 33);
+    std::array<std::uint64_t, ByteSource::kMarks> marked{};  // offset + 1 of each mark, 0: none
+    SCOPED_TRACE(shown(bytes, 200));
+    for (std::uint64_t offset = 0;; ++offset) {
+      if (rng() % 3 == 0) {
+        ASSERT_EQ(source.position(), expected[offset]) << "byte " << offset;
+      }
+      if (source.get() == ByteSource::kEnd) {
+        ASSERT_EQ(offset, bytes.size());
+        break;
+      }
+      if (rng() % 4 == 0) {
+        const std::size_t slot = rng() % ByteSource::kMarks;
+        source.mark_last(slot);
+        marked[slot] = offset + 1;
+      }
+      if (rng() % 5 == 0) {
+        const std::size_t slot = rng() % ByteSource::kMarks;
+        if (marked[slot] != 0) {
+          ASSERT_EQ(source.position_of_mark(slot), expected[marked[slot] - 1]) << "mark " << slot;
+        }
+      }
+    }
+    for (std::size_t slot = 0; slot < ByteSource::kMarks; ++slot) {
+      ASSERT_EQ(source.position_of_mark(slot), marked[slot] == 0 ? TablePosition{} : expected[marked[slot] - 1]);
+    }
+    source.mark_end(0);
+    EXPECT_EQ(source.position_of_mark(0), expected.back());
   }
 }
 

@@ -56,7 +56,9 @@ ByteSource::ByteSource(InputFile& file, std::size_t buffer_size)
       capacity_(std::max<std::size_t>(buffer_size, 1)),
       buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ + kTail)),
       pos_(buffer_.get()),
-      end_(buffer_.get()) {
+      end_(buffer_.get()),
+      buffer_start_{buffer_.get()},
+      counted_{buffer_start_} {
   // Only what may be read before the first fill needs a value: the bytes
   // after the mark (refill() sets them after every fill).
   std::fill_n(buffer_.get(), kTail, 0);
@@ -87,6 +89,9 @@ bool ByteSource::refill() {
   // Empty first, so that a read that raises an error leaves a valid state.
   std::uint8_t* start = buffer_.get();
   before_buffer_ += static_cast<std::uint64_t>(end_ - start);
+  buffer_start_ = counted_;
+  buffer_start_.at = start;
+  counted_ = buffer_start_;
   pos_ = end_ = start;
   start[0] = kEndOfTableByte;
   const std::size_t n = std::min(file_.read(start, capacity_), capacity_);
@@ -108,8 +113,8 @@ void ByteSource::meet_end() {
 namespace ornavel {
 
 void ByteSource::count_lines_of_buffer() {
-  const std::uint8_t* start = buffer_.get();
-  // The marks in the buffer, in the order of their places.
+  // The marks in the buffer, in the order of their places, so that the
+  // count goes through the bytes once.
   std::array<std::size_t, kMarks> order{};
   std::size_t n = 0;
   for (std::size_t slot = 0; slot < kMarks; ++slot) {
@@ -120,20 +125,29 @@ void ByteSource::count_lines_of_buffer() {
       std::swap(order[j], order[j - 1]);
     }
   }
-  const std::uint8_t* from = start;
   for (std::size_t i = 0; i < n; ++i) {
     Mark& mark = marks_[order[i]];
-    line_ends_before_ += count_line_ends(from, mark.at, cr_before_);
-    if (mark.at > from) cr_before_ = mark.at[-1] == '\r';
-    from = mark.at;
-    mark = {nullptr, 1 + line_ends_before_};
+    mark = {nullptr, position_of(mark.at)};
   }
-  line_ends_before_ += count_line_ends(from, end_, cr_before_);
-  if (end_ > from) cr_before_ = end_[-1] == '\r';
+  position_of(end_);
 }
 
-std::uint64_t ByteSource::line_here() const {
-  return 1 + line_ends_before_ + count_line_ends(buffer_.get(), pos_, cr_before_);
+TablePosition ByteSource::position_of(const std::uint8_t* at) const {
+  if (at < counted_.at) counted_ = buffer_start_;
+  LineCount& c = counted_;
+  c.line_ends += count_line_ends(c.at, at, c.cr_before);
+  // The line begins after the last CR or LF before `at` (after a CR LF, after
+  // its LF).
+  for (const std::uint8_t* p = at; p > c.at; --p) {
+    if (p[-1] == '\r' || p[-1] == '\n') {
+      c.line_start = before_buffer_ + static_cast<std::uint64_t>(p - buffer_.get());
+      break;
+    }
+  }
+  if (at > c.at) c.cr_before = at[-1] == '\r';
+  c.at = at;
+  const std::uint64_t offset = before_buffer_ + static_cast<std::uint64_t>(at - buffer_.get());
+  return {1 + c.line_ends, offset - c.line_start + 1};
 }
 
 }  // namespace ornavel

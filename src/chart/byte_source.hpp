@@ -3,9 +3,8 @@
 // byte of put-back, and an end that is sticky. A byte 0x1A ends the table just
 // like the end of the file; neither it nor anything after it is ever returned.
 //
-// For messages it also tells the line of a few marked places, as an editor
-// counts lines: a line ends at LF, at CR LF and at a CR alone. The reading
-// never depends on it.
+// For messages it also tells the line and column (TablePosition) of the next
+// byte and of a few marked places. The reading never depends on them.
 //
 // The buffered bytes are always followed by a 0x1A byte of our own, so that a
 // scan for any set of bytes that includes 0x1A needs no bounds check: it stops
@@ -21,6 +20,7 @@
 #endif
 
 #include "chart/bytes.hpp"
+#include "chart/table_position.hpp"
 #include "devices/files.hpp"
 
 namespace ornavel {
@@ -112,38 +112,48 @@ class ByteSource {
     return {start, pos_};
   }
 
-  // How many of the file's bytes lie before the next one get() returns.
-  std::uint64_t offset() const { return before_buffer_ + static_cast<std::uint64_t>(pos_ - buffer_.get()); }
+  // Where the next byte get() returns lies (after the end: where it ended).
+  TablePosition position() const { return position_of(pos_); }
 
   // Marks the place of the byte the last get() returned (not kEnd).
+  // Once per field, so only the pointer: `position` counts only without one.
   void mark_last(std::size_t slot) { marks_[slot].at = pos_ - 1; }
   // Marks the end of the table, just met: after a final line end, the line
   // below the last one (line 1 for an empty table).
-  void mark_end(std::size_t slot) { marks_[slot] = {nullptr, line_here()}; }
+  void mark_end(std::size_t slot) { marks_[slot] = {nullptr, position()}; }
   // Slot `to` marks what `from` marks.
   void copy_mark(std::size_t from, std::size_t to) { marks_[to] = marks_[from]; }
-  // The line of what `slot` marks; 1 when nothing was marked there.
-  std::uint64_t line_of(std::size_t slot) const {
+  // Where what `slot` marks lies; line 1, column 1 when nothing was marked there.
+  TablePosition position_of_mark(std::size_t slot) const {
     const Mark& mark = marks_[slot];
-    if (mark.at == nullptr) return mark.line;
-    return 1 + line_ends_before_ + count_line_ends(buffer_.get(), mark.at, cr_before_);
+    return mark.at == nullptr ? mark.position : position_of(mark.at);
   }
 
  private:
-  // A marked place: in the buffer (`at`), or already worked out (`line`).
+  // A marked place: in the buffer (`at`), or already worked out (`position`).
   struct Mark {
     const std::uint8_t* at = nullptr;
-    std::uint64_t line = 1;
+    TablePosition position;
+  };
+  // How far the lines of the buffered bytes are known: the line ends before
+  // `at`, the file offset at which the line of `at` begins, and whether the
+  // byte before `at` was a CR.
+  struct LineCount {
+    const std::uint8_t* at;
+    std::uint64_t line_ends = 0;
+    std::uint64_t line_start = 0;
+    bool cr_before = false;
   };
 
   int get_at_stop();
   bool refill();
   void meet_end();
-  // Before the buffered bytes are replaced: the lines of the places marked in
-  // them, and the line ends they hold.
+  // Before the buffered bytes are replaced: the places marked in them worked
+  // out, and the lines counted to their end.
   void count_lines_of_buffer();
-  // The line of the next byte.
-  std::uint64_t line_here() const;
+  // The one way from a place in the buffered bytes (up to end_) to its line
+  // and column.
+  TablePosition position_of(const std::uint8_t* at) const;
 
   InputFile& file_;
   std::size_t capacity_;
@@ -152,10 +162,10 @@ class ByteSource {
   const std::uint8_t* end_;
   std::uint64_t before_buffer_ = 0;  // the file's bytes before those buffered
   bool ended_ = false;
-  // Line ends before the buffered bytes, and whether the byte just before
-  // them was a CR.
-  std::uint64_t line_ends_before_ = 0;
-  bool cr_before_ = false;
+  LineCount buffer_start_;  // at the first buffered byte
+  // The furthest place asked for in these bytes, so that places asked for in
+  // the table's order are counted once: a cache, hence mutable.
+  mutable LineCount counted_;
   std::array<Mark, kMarks> marks_{};
 };
 

@@ -158,12 +158,9 @@ bool FieldReader::ends_unquoted_field(bool numeric, OnLineFeed on_line_feed) {
       end_line_after_cr();
       return true;
     case '\n': {
-      if (observer_ != nullptr) [[unlikely]] observer_->line_feed_in_field(bytes_.offset() - 1);
-      const bool first = !lone_line_feed_;
-      if (first) bytes_.mark_last(kLoneLineFeed);
+      if (lone_line_feeds_++ == 0) bytes_.mark_last(kLoneLineFeed);
       const bool more = pass_line_feeds(bytes_, on_line_feed);
-      // At the table's end a lone line feed made nothing slide.
-      if (first && more) lone_line_feed_ = true;
+      if (!more) lone_line_feeds_ended_table_ = true;
       return !more;
     }
     case 0:

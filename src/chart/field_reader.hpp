@@ -16,7 +16,7 @@
 #include "chart/byte_source.hpp"
 #include "chart/number_rules.hpp"
 #include "chart/record_store.hpp"
-#include "chart/table_observer.hpp"
+#include "chart/table_position.hpp"
 
 namespace ornavel {
 
@@ -76,7 +76,7 @@ class FieldReader {
   // Places in the table whose lines messages name. kField is where the field
   // being read or last read began (or, when the table ended before it, where
   // it ended) and kLoneLineFeed the first line feed outside quotes that did
-  // not follow a CR and had more of the table after it; the table reader sets
+  // not follow a CR; the table reader sets
   // the others.
   enum Place : std::size_t {
     kField, kLoneLineFeed, kDurationField, kRecord, kPreviousRecord,
@@ -106,23 +106,21 @@ class FieldReader {
   // How many fields so far ended at a line end (CR, or CR LF): when reading
   // a field raises it, that field ended at one.
   std::uint64_t line_ends() const { return line_ends_; }
-  // Whether a line feed stood alone outside quotes with more of the table
-  // after it, in what was read so far: it ends no field, so with LF line ends
-  // the fields slide out of their lines.
-  bool saw_lone_line_feed() const { return lone_line_feed_; }
-  // The line of a place (see Place), as an editor counts lines.
-  std::uint64_t line_of(Place place) const { return bytes_.line_of(place); }
+  // Line feeds outside quotes that followed no CR, so far: each ends no
+  // field, so with LF line ends the fields slide out of their lines. Several
+  // in a row count once; the first is at place kLoneLineFeed.
+  std::uint64_t lone_line_feeds() const { return lone_line_feeds_; }
+  // Whether the table ended right after such line feeds.
+  bool lone_line_feeds_ended_table() const { return lone_line_feeds_ended_table_; }
+  // Where a place (see Place) lies, and where the next byte does.
+  TablePosition position_of(Place place) const { return bytes_.position_of_mark(place); }
+  TablePosition position() const { return bytes_.position(); }
   // Place `to` is where `from` is.
   void remember(Place from, Place to) { bytes_.copy_mark(from, to); }
 
   // A numeric field's text, or at least its first kNumericFieldWindow bytes
   // after its leading blanks; valid until the next field is read.
   Bytes read_number_text();
-
-  // How many of the table's bytes lie before the next field.
-  std::uint64_t offset() const { return bytes_.offset(); }
-  // Told of every line feed that ends no field (none when null).
-  void observe(TableObserver* observer) { observer_ = observer; }
 
  private:
 
@@ -178,11 +176,11 @@ class FieldReader {
   }
 
   ByteSource bytes_;
-  TableObserver* observer_ = nullptr;
   std::array<std::uint8_t, kNumericFieldWindow> number_text_{};
   std::size_t number_size_ = 0;
   std::uint64_t line_ends_ = 0;
-  bool lone_line_feed_ = false;
+  std::uint64_t lone_line_feeds_ = 0;
+  bool lone_line_feeds_ended_table_ = false;
 };
 
 }  // namespace ornavel

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <memory>
 
 #include "chart/colour_rule.hpp"
@@ -65,64 +64,6 @@ bool all_blank(Bytes rest) {
                      [](std::uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; });
 }
 
-// Passes the table's bytes on and notes where its lines begin, so that an
-// offset the reader reports becomes a line and a column. It keeps only the
-// line starts the reader has not yet passed: at most one read's worth.
-class LineTracker final : public InputFile {
- public:
-  explicit LineTracker(InputFile& file) : file_(file) {}
-
-  std::size_t read(std::uint8_t* buffer, std::size_t capacity) override {
-    // The reader asks for more only once it has taken every byte it had, so
-    // no later offset lies before this point.
-    settle(delivered_);
-    const std::size_t n = file_.read(buffer, capacity);
-    for (std::size_t i = 0; i < n; ++i) note(buffer[i], delivered_ + i);
-    delivered_ += n;
-    return n;
-  }
-
-  // Offsets must come in order, none before one already asked for.
-  TablePosition at(std::uint64_t offset) {
-    settle(offset);
-    return {line_, offset - line_start_ + 1};
-  }
-
- private:
-  void note(std::uint8_t b, std::uint64_t offset) {
-    if (after_cr_) {
-      after_cr_ = false;
-      if (b == '\n') {  // CR LF: the line begins after the LF
-        if (!starts_.empty() && starts_.back() == offset) {
-          starts_.back() = offset + 1;
-        } else if (line_start_ == offset) {
-          line_start_ = offset + 1;
-        }
-        return;
-      }
-    }
-    if (b == '\n' || b == '\r') {
-      starts_.push_back(offset + 1);
-      after_cr_ = b == '\r';
-    }
-  }
-
-  void settle(std::uint64_t offset) {
-    while (!starts_.empty() && starts_.front() <= offset) {
-      line_start_ = starts_.front();
-      starts_.pop_front();
-      ++line_;
-    }
-  }
-
-  InputFile& file_;
-  std::uint64_t delivered_ = 0;
-  std::deque<std::uint64_t> starts_;
-  std::uint64_t line_ = 1;
-  std::uint64_t line_start_ = 0;
-  bool after_cr_ = false;
-};
-
 const char* field_name(int field) {
   switch (field) {
     case 2: return "row";
@@ -133,11 +74,12 @@ const char* field_name(int field) {
 
 class CheckObserver final : public TableObserver {
  public:
-  explicit CheckObserver(LineTracker& lines) : lines_(lines), ln10_(ln10_constant()) {}
+  explicit CheckObserver(const TableReader& reader) : reader_(reader), ln10_(ln10_constant()) {}
 
-  void field_begins(std::int64_t record, int field, std::uint64_t offset) override {
-    Place& place = (record == 0 ? header_ : fields_)[field];
-    place = {offset, lines_.at(offset)};
+  void field_begins(std::int64_t record, int field, TablePosition at) override {
+    note_line_feed();
+    TablePosition& place = (record == 0 ? header_ : fields_)[field];
+    place = at;
     record_ = record;
     field_ = field;
     if (record == 1 && field == 1) check_header(place);
@@ -177,10 +119,6 @@ class CheckObserver final : public TableObserver {
     } catch (const RaisedError&) {
       // Raised by the reader once the record's fields are in.
     }
-  }
-
-  void line_feed_in_field(std::uint64_t offset) override {
-    if (line_feeds_++ == 0) first_line_feed_ = {offset, lines_.at(offset), record_, field_};
   }
 
   // Record k has been read whole into `store`.
@@ -224,23 +162,23 @@ class CheckObserver final : public TableObserver {
   }
 
   void stopped(std::int64_t record, int field, ErrorNumber error) {
-    const Place& place = (record == 0 ? header_ : fields_)[std::clamp(field, 1, 10)];
-    stop_ = CheckFinding{place.at, record, field, std::string(error_message(error))};
+    const TablePosition& place = (record == 0 ? header_ : fields_)[std::clamp(field, 1, 10)];
+    stop_ = CheckFinding{place, record, field, std::string(error_message(error))};
     stop_error_ = error;
   }
 
   CheckReport report(std::int64_t records) {
-    if (line_feeds_ > 0) {
-      const LineFeed& lf = first_line_feed_;
-      findings_.push_back({lf.offset, {lf.at, lf.record, lf.field,
+    note_line_feed();
+    if (const auto lone = reader_.lone_line_feeds()) {
+      findings_.push_back({lone->first, line_feed_record_, line_feed_field_,
                            "a line feed without a carriage return is no line end: the lines run together "
-                           "and the table reads as one long record (" + std::to_string(line_feeds_) +
-                           (line_feeds_ == 1 ? " such line feed)" : " such line feeds)")}});
+                           "and the table reads as one long record (" + std::to_string(lone->count) +
+                           (lone->count == 1 ? " such line feed)" : " such line feeds)")});
     }
     std::stable_sort(findings_.begin(), findings_.end(),
-                     [](const Placed& a, const Placed& b) { return a.offset < b.offset; });
+                     [](const CheckFinding& a, const CheckFinding& b) { return a.at < b.at; });
     CheckReport report;
-    for (Placed& f : findings_) report.findings.push_back(std::move(f.finding));
+    report.findings = std::move(findings_);
     report.stop = stop_;
     report.stop_error = stop_error_;
     report.records = records;
@@ -253,49 +191,42 @@ class CheckObserver final : public TableObserver {
   }
 
  private:
-  struct Place {
-    std::uint64_t offset = 0;
-    TablePosition at;
-  };
-  struct Placed {
-    std::uint64_t offset = 0;
-    CheckFinding finding;
-  };
-  struct LineFeed {
-    std::uint64_t offset = 0;
-    TablePosition at;
-    std::int64_t record = 0;
-    int field = 0;
-  };
-
   void add(std::int64_t record, int field, std::string message) {
-    const Place& place = (record == 0 ? header_ : fields_)[field];
-    findings_.push_back({place.offset, {place.at, record, field, std::move(message)}});
+    findings_.push_back({(record == 0 ? header_ : fields_)[field], record, field, std::move(message)});
+  }
+
+  // The first line feed that ends no field lies in the field begun last.
+  void note_line_feed() {
+    if (line_feed_noted_ || !reader_.lone_line_feeds()) return;
+    line_feed_noted_ = true;
+    line_feed_record_ = record_;
+    line_feed_field_ = field_;
   }
 
   // The header is ten fields when its tenth field ends a line: then the first
   // record begins at the start of a line.
-  void check_header(const Place& first) {
-    if (first.at.column == 1) return;
-    if (line_feeds_ > 0) return;  // that finding says why
+  void check_header(const TablePosition& first) {
+    if (first.column == 1) return;
+    if (line_feed_noted_) return;  // that finding says why
     int on_first_line = 0;
-    for (int field = 1; field <= 10; ++field) on_first_line += header_[field].at.line == header_[1].at.line;
+    for (int field = 1; field <= 10; ++field) on_first_line += header_[field].line == header_[1].line;
     add(0, 10, on_first_line == 10
                    ? "the header line holds more than 10 fields: every record is read shifted"
                    : "the header line holds " + std::to_string(on_first_line) +
                          (on_first_line == 1 ? " field" : " fields") + ", not 10: every record is read shifted");
   }
 
-  LineTracker& lines_;
+  const TableReader& reader_;
   const float ln10_;
-  std::array<Place, 11> header_{};  // by field number
-  std::array<Place, 11> fields_{};  // of the record being read
+  std::array<TablePosition, 11> header_{};  // by field number
+  std::array<TablePosition, 11> fields_{};  // of the record being read
   std::int64_t record_ = 0;
   int field_ = 0;
   std::vector<std::uint8_t> duration_text_;
-  std::uint64_t line_feeds_ = 0;
-  LineFeed first_line_feed_;
-  std::vector<Placed> findings_;
+  bool line_feed_noted_ = false;  // and where the first one was:
+  std::int64_t line_feed_record_ = 0;
+  int line_feed_field_ = 0;
+  std::vector<CheckFinding> findings_;
   std::optional<CheckFinding> stop_;
   ErrorNumber stop_error_ = 0;
   std::int64_t drawn_ = 0;
@@ -307,9 +238,8 @@ class CheckObserver final : public TableObserver {
 }  // namespace
 
 CheckReport check_table(InputFile& file) {
-  LineTracker lines(file);
-  TableReader reader(lines);
-  CheckObserver observer(lines);
+  TableReader reader(file);
+  CheckObserver observer(reader);
   reader.observe(&observer);
   auto store = std::make_unique<RecordStore>();
   // The chart's own reading loop (program/main_sequence.cpp, steps 9 to 11).

@@ -8,18 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "chart/table_position.hpp"
 #include "devices/files.hpp"
 #include "runctl/error.hpp"
 
 namespace ornavel {
-
-// Lines end at a line feed, a carriage return and line feed, or a carriage
-// return alone; both count from 1, columns in bytes.
-struct TablePosition {
-  std::uint64_t line = 1;
-  std::uint64_t column = 1;
-  friend bool operator==(const TablePosition&, const TablePosition&) = default;
-};
 
 struct CheckFinding {
   TablePosition at;

@@ -18,15 +18,12 @@ TableReader::TableReader(InputFile& file) : impl_(std::make_unique<Impl>(file)) 
 
 TableReader::~TableReader() = default;
 
-void TableReader::observe(TableObserver* observer) {
-  observer_ = observer;
-  impl_->fields.observe(observer);
-}
+void TableReader::observe(TableObserver* observer) { observer_ = observer; }
 
 template <bool kWatched>
 void TableReader::begin_field(std::int64_t record, int field) {
   field_ = field;
-  if constexpr (kWatched) observer_->field_begins(record, field, impl_->fields.offset());
+  if constexpr (kWatched) observer_->field_begins(record, field, impl_->fields.position());
 }
 
 // A numeric field's text, shown to the observer before the number rules judge it.
@@ -128,22 +125,24 @@ void TableReader::read_fields(RecordStore& store, std::int64_t k) {
 namespace ornavel {
 
 std::uint64_t TableReader::field_line() const {
-  return impl_->fields.line_of(in_duration_rule_ ? FieldReader::kDurationField : FieldReader::kField);
+  return impl_->fields.position_of(in_duration_rule_ ? FieldReader::kDurationField : FieldReader::kField).line;
 }
 
 std::uint64_t TableReader::first_record_not_stored_line() const {
-  return impl_->fields.line_of(FieldReader::kFirstRecordNotStored);
+  return impl_->fields.position_of(FieldReader::kFirstRecordNotStored).line;
 }
 
 std::optional<TableReader::RecordInsideLine> TableReader::first_record_inside_a_line() const {
   if (record_inside_line_ == 0) return std::nullopt;
-  return RecordInsideLine{record_inside_line_, impl_->fields.line_of(FieldReader::kRecordInsideLine),
-                          impl_->fields.line_of(FieldReader::kRecordBeforeIt)};
+  return RecordInsideLine{record_inside_line_, impl_->fields.position_of(FieldReader::kRecordInsideLine).line,
+                          impl_->fields.position_of(FieldReader::kRecordBeforeIt).line};
 }
 
-std::optional<std::uint64_t> TableReader::first_lone_line_feed() const {
-  if (!impl_->fields.saw_lone_line_feed()) return std::nullopt;
-  return impl_->fields.line_of(FieldReader::kLoneLineFeed);
+std::optional<TableReader::LoneLineFeeds> TableReader::lone_line_feeds() const {
+  const FieldReader& fields = impl_->fields;
+  if (fields.lone_line_feeds() == 0) return std::nullopt;
+  return LoneLineFeeds{fields.lone_line_feeds(), fields.position_of(FieldReader::kLoneLineFeed),
+                       fields.lone_line_feeds_ended_table()};
 }
 
 }  // namespace ornavel

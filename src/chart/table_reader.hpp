@@ -9,6 +9,7 @@
 #include "chart/record_names.hpp"
 #include "chart/record_store.hpp"
 #include "chart/table_observer.hpp"
+#include "chart/table_position.hpp"
 #include "devices/files.hpp"
 
 namespace ornavel {
@@ -63,10 +64,18 @@ class TableReader {
   };
   std::optional<RecordInsideLine> first_record_inside_a_line() const;
 
-  // The line of the first line feed outside quotes that followed no CR and
-  // had more of the table after it: with LF line ends a table's lines do not
-  // end its fields.
-  std::optional<std::uint64_t> first_lone_line_feed() const;
+  // Line feeds outside quotes that followed no CR: they end no field, so
+  // with LF line ends a table's lines do not end its fields.
+  struct LoneLineFeeds {
+    std::uint64_t count = 0;    // several in a row count once
+    TablePosition first;        // where the first one is
+    bool ended_table = false;   // the table ended right after the last ones
+    // Whether fields came after one of them, slid out of their lines (one
+    // at the very end of the table moved nothing).
+    bool moved_fields() const { return count > 1 || !ended_table; }
+  };
+  // Those read so far; none when there were none.
+  std::optional<LoneLineFeeds> lone_line_feeds() const;
 
  private:
   // The reading of a record, with or without an observer to tell: two

@@ -174,15 +174,16 @@ class MainSequence {
   // A reading that failed after its fields had slid out of their lines: say
   // where that began, since the failure itself may be far from the cause.
   void explain_shifted_fields() {
-    const std::optional<std::uint64_t> line_feed = reader_->first_lone_line_feed();
-    if (line_feed) {
-      d_.console.diagnostic(at_line(*line_feed) + "line " + std::to_string(*line_feed) +
+    const auto lone = reader_->lone_line_feeds();
+    const bool slid = lone && lone->moved_fields();
+    if (slid) {
+      d_.console.diagnostic(at_line(lone->first.line) + "line " + std::to_string(lone->first.line) +
                             " ends with LF alone, which ends no field; the table needs CR LF line ends");
     }
     const auto inside = reader_->first_record_inside_a_line();
     // Behind a lone line feed every later record begins inside a line: that
     // says nothing more.
-    if (!inside || (line_feed && inside->line > *line_feed)) return;
+    if (!inside || (slid && inside->line > lone->first.line)) return;
     const std::string before = inside->record == 1 ? "the header" : "record " + std::to_string(inside->record - 1);
     const std::string record = "record " + std::to_string(inside->record);
     const std::string line = std::to_string(inside->line);
