@@ -8,7 +8,9 @@
 // - the reader gives the records, count, error and field of a plain model
 //   written from the table's rules (table_model.hpp);
 // - the same bytes delivered in one read per buffer, one byte per read and in
-//   random short reads give exactly the same records, count, error and field;
+//   random short reads give exactly the same records, count, error and field,
+//   and the same lines and columns for messages;
+// - the table check reads the same count and error, its findings in order;
 // - a 0x1A byte ends the table: anything after it changes nothing;
 // - watched by an observer and keeping the records' first fields, the reader
 //   reads exactly the same, the observer sees fields begin in order, and the
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,15 @@ struct Outcome {
   std::int64_t count = 0;
   ErrorNumber error = 0;
   int field = 0;
+  // Where messages place the reading (they do not depend on how it was read).
+  std::uint64_t field_line = 0;
+  std::optional<TableReader::RecordInsideLine> inside_line;
+  std::uint64_t lone_line_feeds = 0;
+  TablePosition first_lone_line_feed;
+  bool same_places(const Outcome& o) const {
+    return field_line == o.field_line && inside_line == o.inside_line && lone_line_feeds == o.lone_line_feeds &&
+           first_lone_line_feed == o.first_lone_line_feed;
+  }
 };
 
 // Sees everything an observer is shown and checks its order.
@@ -159,6 +171,12 @@ Outcome read_table(MemoryInputFile& file, GuardedStore& guarded, TableObserver* 
   } catch (const RaisedError& e) {
     out.error = e.number();
     out.field = reader.field_number();
+  }
+  out.field_line = reader.field_line();
+  out.inside_line = reader.first_record_inside_a_line();
+  if (const auto lone = reader.lone_line_feeds()) {
+    out.lone_line_feeds = lone->count;
+    out.first_lone_line_feed = lone->first;
   }
   return out;
 }
@@ -332,7 +350,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OrderedObserver observer;
     const Outcome out = watched ? read_table(file, other, &observer, &names) : read_table(file, other);
     if (out.count != reference.count || out.error != reference.error || out.field != reference.field ||
-        !same_store(other.store, whole_store.store) || !other.guards_intact()) {
+        !out.same_places(reference) || !same_store(other.store, whole_store.store) || !other.guards_intact()) {
       std::fprintf(stderr, "%s: count %lld error %u field %d; whole read: count %lld error %u field %d\n", how,
                    static_cast<long long>(out.count), out.error, out.field,
                    static_cast<long long>(reference.count), reference.error, reference.field);
@@ -356,6 +374,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // cheap; the other ways are tried on every table that is not repeated.
   if (repeat > 1) return 0;
   compare(std::move(table().chunks_of(1)), "one byte per read");
+  {
+    MemoryInputFile file = table();
+    file.random_chunks(h >> 11, 1 + (h >> 50) % 64);
+    const CheckReport report = check_table(file);
+    check(report.records == reference.count, "the table check read another record count");
+    check(report.stop.has_value() == (reference.error != 0) && report.stop_error == reference.error,
+          "the table check stopped otherwise");
+    check(std::is_sorted(report.findings.begin(), report.findings.end(),
+                         [](const CheckFinding& a, const CheckFinding& b) { return a.at < b.at; }),
+          "the table check's findings are out of order");
+  }
   compare(std::move(table().random_chunks(h >> 7, 4096)), "random reads up to 4096 bytes");
 
   // Whatever follows a 0x1A byte is never read.

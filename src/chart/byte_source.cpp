@@ -118,16 +118,17 @@ void ByteSource::count_lines_of_buffer() {
   std::array<std::size_t, kMarks> order{};
   std::size_t n = 0;
   for (std::size_t slot = 0; slot < kMarks; ++slot) {
-    if (marks_[slot].at != nullptr) order[n++] = slot;
+    if (marks_[slot].buffered()) order[n++] = slot;
   }
   for (std::size_t i = 1; i < n; ++i) {  // a handful: insertion sort
-    for (std::size_t j = i; j > 0 && marks_[order[j]].at < marks_[order[j - 1]].at; --j) {
+    for (std::size_t j = i; j > 0 && marks_[order[j]].at() < marks_[order[j - 1]].at(); --j) {
       std::swap(order[j], order[j - 1]);
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
     Mark& mark = marks_[order[i]];
-    mark = {nullptr, position_of(mark.at)};
+    const TablePosition at = position_of(mark.at());
+    mark = {at.line, at.column};
   }
   position_of(end_);
 }

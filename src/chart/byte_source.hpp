@@ -116,24 +116,30 @@ class ByteSource {
   TablePosition position() const { return position_of(pos_); }
 
   // Marks the place of the byte the last get() returned (not kEnd).
-  // Once per field, so only the pointer: `position` counts only without one.
-  void mark_last(std::size_t slot) { marks_[slot].at = pos_ - 1; }
+  void mark_last(std::size_t slot) { marks_[slot] = {reinterpret_cast<std::uintptr_t>(pos_ - 1), 0}; }
   // Marks the end of the table, just met: after a final line end, the line
   // below the last one (line 1 for an empty table).
-  void mark_end(std::size_t slot) { marks_[slot] = {nullptr, position()}; }
+  void mark_end(std::size_t slot) {
+    const TablePosition at = position();
+    marks_[slot] = {at.line, at.column};
+  }
   // Slot `to` marks what `from` marks.
   void copy_mark(std::size_t from, std::size_t to) { marks_[to] = marks_[from]; }
   // Where what `slot` marks lies; line 1, column 1 when nothing was marked there.
   TablePosition position_of_mark(std::size_t slot) const {
     const Mark& mark = marks_[slot];
-    return mark.at == nullptr ? mark.position : position_of(mark.at);
+    return mark.buffered() ? position_of(mark.at()) : TablePosition{mark.word, mark.column};
   }
 
  private:
-  // A marked place: in the buffer (`at`), or already worked out (`position`).
+  // A marked place: while its byte is buffered, its address (column 0);
+  // once worked out, its line and column. Sixteen bytes, since the reading
+  // copies marks for every record.
   struct Mark {
-    const std::uint8_t* at = nullptr;
-    TablePosition position;
+    std::uint64_t word = 1;
+    std::uint64_t column = 1;
+    bool buffered() const { return column == 0; }
+    const std::uint8_t* at() const { return reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(word)); }
   };
   // How far the lines of the buffered bytes are known: the line ends before
   // `at`, the file offset at which the line of `at` begins, and whether the
