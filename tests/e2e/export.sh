@@ -6,6 +6,7 @@
 # Usage: export.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
 set -uo pipefail
 ornavel=$1 root=$2 dump=$3
+export PYTHONPATH="$root/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"  # ppm.py
 for tool in convert python3; do
   command -v "$tool" >/dev/null || { echo "export: $tool not installed; skipped"; exit 77; }
 done
@@ -20,18 +21,7 @@ same_picture() {  # same_picture <png> <model.ppm> <scale>
   convert "$1" -depth 8 ppm:"$1.ppm" || return 1
   python3 - "$2" "$1.ppm" "$3" <<'PY'
 import sys
-def load(path):
-    data = open(path, 'rb').read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos+1].isspace(): pos += 1
-        if data[pos:pos+1] == b'#':
-            while data[pos:pos+1] != b'\n': pos += 1
-            continue
-        start = pos
-        while not data[pos:pos+1].isspace(): pos += 1
-        fields.append(data[start:pos])
-    return int(fields[1]), int(fields[2]), data[pos+1:]
+from ppm import load
 mw, mh, model = load(sys.argv[1]); w, h, png = load(sys.argv[2]); s = int(sys.argv[3])
 if (mw, mh) != (320, 200) or (w, h) != (320 * s, 200 * s):
     print(f"sizes: model {mw}x{mh}, picture {w}x{h}, scale {s}"); sys.exit(1)

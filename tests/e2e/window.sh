@@ -8,6 +8,7 @@
 # Usage: window.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
 set -uo pipefail
 ornavel=$1 root=$2 dump=$3
+export PYTHONPATH="$root/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"  # ppm.py
 for tool in xvfb-run xdotool import convert python3; do
   command -v "$tool" >/dev/null || { echo "window: $tool not installed; skipped"; exit 77; }
 done
@@ -41,18 +42,7 @@ cp "$root/tests/fixtures/small_chart.csv" "$work/elements.csv"
 
 cat >"$work/compare.py" <<'PY'
 import sys
-def load(path):
-    data = open(path, 'rb').read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos+1].isspace(): pos += 1
-        if data[pos:pos+1] == b'#':
-            while data[pos:pos+1] != b'\n': pos += 1
-            continue
-        start = pos
-        while not data[pos:pos+1].isspace(): pos += 1
-        fields.append(data[start:pos])
-    return int(fields[1]), int(fields[2]), data[pos+1:]
+from ppm import load
 w1, h1, a = load(sys.argv[1]); w2, h2, b = load(sys.argv[2])
 assert (w1, h1) == (w2, h2) == (320, 200), (w1, h1, w2, h2)
 bad = [i // 3 for i in range(0, len(a), 3) if a[i:i+3] != b[i:i+3]]

@@ -8,6 +8,7 @@
 # Usage: window_explore.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
 set -uo pipefail
 ornavel=$1 root=$2 dump=$3
+export PYTHONPATH="$root/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"  # ppm.py
 for tool in xvfb-run xdotool import convert python3; do
   command -v "$tool" >/dev/null || { echo "window_explore: $tool not installed; skipped"; exit 77; }
 done
@@ -30,18 +31,7 @@ def fail(text):
 DASH = " \u2014 "
 env = dict(os.environ, SDL_RENDER_DRIVER="software")
 
-def load_ppm(path):
-    data = open(path, 'rb').read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos+1].isspace(): pos += 1
-        if data[pos:pos+1] == b'#':
-            while data[pos:pos+1] != b'\n': pos += 1
-            continue
-        start = pos
-        while not data[pos:pos+1].isspace(): pos += 1
-        fields.append(data[start:pos])
-    return int(fields[1]), int(fields[2]), data[pos+1:]
+from ppm import load as load_ppm
 
 def screenshot(wid, name):
     png, ppm = os.path.join(work, name + ".png"), os.path.join(work, name + ".ppm")
