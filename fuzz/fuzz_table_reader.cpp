@@ -129,11 +129,11 @@ struct Outcome {
 // Sees everything an observer is shown and checks its order.
 class OrderedObserver final : public TableObserver {
  public:
-  void field_begins(std::int64_t record, int field, std::uint64_t offset) override {
-    check(offset >= last_offset_, "a field began before the one before it");
+  void field_begins(std::int64_t record, int field, TablePosition at) override {
+    check(at >= last_at_, "a field began before the one before it");
     check(record > record_ || (record == record_ && field > field_), "fields out of order");
     check(field >= 1 && field <= 10, "a field number outside 1..10");
-    last_offset_ = offset;
+    last_at_ = at;
     record_ = record;
     field_ = field;
   }
@@ -144,12 +144,9 @@ class OrderedObserver final : public TableObserver {
     check(record == record_ && field_ == 6, "the duration text outside field 6");
     check(window.size() <= kTextValueWindow, "the duration's window too long");
   }
-  void line_feed_in_field(std::uint64_t offset) override {
-    check(offset >= last_offset_, "a line feed before the field it is in");
-  }
 
  private:
-  std::uint64_t last_offset_ = 0;
+  TablePosition last_at_{};
   std::int64_t record_ = 0;
   int field_ = 0;
 };
