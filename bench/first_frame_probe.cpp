@@ -102,16 +102,9 @@ int main(int argc, char** argv) {
   WindowWatcher watcher(display);
 
   namespace fs = std::filesystem;
-  char dir_template[] = "/tmp/ornavel-frame-XXXXXX";
-  const char* dir = ::mkdtemp(dir_template);
-  if (dir == nullptr) return 2;
-  std::error_code copy_error;
-  fs::copy_file(argv[first], fs::path(dir) / "elements.csv", copy_error);
-  if (copy_error) {
-    std::fprintf(stderr, "first frame: cannot copy %s: %s\n", argv[first], copy_error.message().c_str());
-    fs::remove_all(dir);
-    return 2;
-  }
+  const TableDirectory table_dir("first frame", argv[first]);
+  if (!table_dir.ready()) return 2;
+  const std::string& dir = table_dir.path();
   const std::string floor = fs::absolute(argv[first + 2]).string();
   const Program programs[] = {
       {"ornavel, shipped table", fs::absolute(argv[first + 1]).string(), {}, dir},
@@ -135,7 +128,6 @@ int main(int argc, char** argv) {
       if (run >= 0) times[p].push_back(*ms);
     }
   }
-  fs::remove_all(dir);
   XCloseDisplay(display);
   if (failed) return 1;
 

@@ -165,16 +165,9 @@ int main(int argc, char** argv) {
   WindowWatcher watcher(display);
 
   namespace fs = std::filesystem;
-  char dir_template[] = "/tmp/ornavel-probe-XXXXXX";
-  const char* dir = ::mkdtemp(dir_template);
-  if (dir == nullptr) return 2;
-  std::error_code copy_error;
-  fs::copy_file(argv[first], fs::path(dir) / "elements.csv", copy_error);
-  if (copy_error) {
-    std::fprintf(stderr, "window probe: cannot copy %s: %s\n", argv[first], copy_error.message().c_str());
-    fs::remove_all(dir);
-    return 2;
-  }
+  const TableDirectory table_dir("window probe", argv[first]);
+  if (!table_dir.ready()) return 2;
+  const std::string& dir = table_dir.path();
   const std::string ornavel_path = fs::absolute(argv[first + 1]).string();
   const std::string floor_path = fs::absolute(argv[first + 2]).string();
   const Program ornavel{"ornavel", ornavel_path, {}, dir};
@@ -196,7 +189,6 @@ int main(int argc, char** argv) {
       into.ms.insert(into.ms.end(), l.ms.begin(), l.ms.end());
     }
   }
-  fs::remove_all(dir);
   XCloseDisplay(display);
 
   int met = 0, missed = 0;

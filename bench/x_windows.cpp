@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <cstdint>
 #include <thread>
 
@@ -155,6 +157,28 @@ std::optional<Window> wait_for_window(WindowWatcher& watcher, pid_t pid, std::ch
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return std::nullopt;
+}
+
+TableDirectory::TableDirectory(const char* what, const std::string& table) {
+  namespace fs = std::filesystem;
+  char dir_template[] = "/tmp/ornavel-bench-XXXXXX";
+  const char* dir = ::mkdtemp(dir_template);
+  if (dir == nullptr) {
+    std::fprintf(stderr, "%s: cannot make a directory in /tmp\n", what);
+    return;
+  }
+  std::error_code copy_error;
+  fs::copy_file(table, fs::path(dir) / "elements.csv", copy_error);
+  if (copy_error) {
+    std::fprintf(stderr, "%s: cannot copy %s: %s\n", what, table.c_str(), copy_error.message().c_str());
+    fs::remove_all(dir);
+    return;
+  }
+  path_ = dir;
+}
+
+TableDirectory::~TableDirectory() {
+  if (ready()) std::filesystem::remove_all(path_);
 }
 
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }

@@ -55,6 +55,23 @@ void stop(Started& started);
 // Waits up to `timeout` for a mapped window of the process.
 std::optional<Window> wait_for_window(WindowWatcher& watcher, pid_t pid, std::chrono::milliseconds timeout);
 
+// A directory of its own in /tmp holding a copy of a table as elements.csv,
+// the current directory of the programs a benchmark starts; removed with it.
+class TableDirectory {
+ public:
+  // `what` names the benchmark in the message when the copy fails.
+  TableDirectory(const char* what, const std::string& table);
+  ~TableDirectory();
+  TableDirectory(const TableDirectory&) = delete;
+  TableDirectory& operator=(const TableDirectory&) = delete;
+
+  bool ready() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 double median(std::vector<double> values);
 double percentile(std::vector<double> values, double p);
 
