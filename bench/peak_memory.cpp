@@ -34,10 +34,10 @@
 
 #include "program/main_sequence.hpp"
 #include "support/null_display.hpp"
-#include "platform/posix_console.hpp"
-#include "platform/posix_files.hpp"
+#include "platform/posix/posix_console.hpp"
+#include "platform/posix/posix_files.hpp"
 #include "screen/chart_screen.hpp"
-#include "platform/stdin_key_decoder.hpp"
+#include "platform/posix/stdin_key_decoder.hpp"
 #include "tables.hpp"
 
 namespace ornavel::bench {

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "platform/sdl_front_end.hpp"
+#include "platform/sdl/sdl_front_end.hpp"
 #include "screen/chart_screen.hpp"
 #include "summary.hpp"
 

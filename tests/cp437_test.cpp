@@ -1,4 +1,4 @@
-#include "platform/cp437.hpp"
+#include "platform/posix/cp437.hpp"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

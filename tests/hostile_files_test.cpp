@@ -31,7 +31,7 @@
 #include "chart/record_store.hpp"
 #include "support/null_display.hpp"
 #include "support/memory_files.hpp"
-#include "platform/posix_files.hpp"
+#include "platform/posix/posix_files.hpp"
 #include "screen/chart_screen.hpp"
 #include "support/fake_devices.hpp"
 #include "support/temp_directory.hpp"

@@ -1,7 +1,7 @@
 // Picture files: libpng's PNG holds exactly the frame's colours, each pixel as
 // a scale x scale block; the file appears whole or not at all, and every
 // failing system call leaves the directory as it was.
-#include "platform/png_file.hpp"
+#include "platform/png/png_file.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix_files.hpp"
-#include "platform/posix_signals.hpp"
+#include "platform/posix/posix_files.hpp"
+#include "platform/posix/posix_signals.hpp"
 #include "runctl/trap.hpp"
 #include "support/temp_directory.hpp"
 

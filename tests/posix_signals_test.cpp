@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix_descriptors.hpp"
-#include "platform/posix_signals.hpp"
-#include "platform/posix_terminal.hpp"
+#include "platform/posix/posix_descriptors.hpp"
+#include "platform/posix/posix_signals.hpp"
+#include "platform/posix/posix_terminal.hpp"
 
 namespace ornavel {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdl_front_end.hpp"
+#include "platform/sdl/sdl_front_end.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Where the picture goes in the window, for square pixels and for the old
 // screen's 4:3, and which pixel is under a point: the pointer's title and the
 // drawing use the same numbers.
-#include "platform/sdl_placement.hpp"
+#include "platform/sdl/sdl_placement.hpp"
 
 #include <gtest/gtest.h>
 

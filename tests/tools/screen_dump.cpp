@@ -8,7 +8,7 @@
 
 #include "program/main_sequence.hpp"
 #include "support/null_display.hpp"
-#include "platform/posix_files.hpp"
+#include "platform/posix/posix_files.hpp"
 #include "screen/chart_screen.hpp"
 #include "support/fake_devices.hpp"
 

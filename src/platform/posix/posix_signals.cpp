@@ -1,4 +1,4 @@
-#include "platform/posix_signals.hpp"
+#include "platform/posix/posix_signals.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/posix_descriptors.hpp"
-#include "platform/posix_terminal.hpp"
+#include "platform/posix/posix_descriptors.hpp"
+#include "platform/posix/posix_terminal.hpp"
 
 namespace ornavel::signals {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/sdl_read_wait.hpp"
+#include "platform/sdl/sdl_read_wait.hpp"
 
-#include "platform/sdl_front_end.hpp"
+#include "platform/sdl/sdl_front_end.hpp"
 #include "runctl/error.hpp"
 #include "runctl/trap.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/x11_connection.hpp"
+#include "platform/sdl/x11_connection.hpp"
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "platform/posix_terminal.hpp"
+#include "platform/posix/posix_terminal.hpp"
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xatom.h>

@@ -1,4 +1,4 @@
-#include "platform/posix_descriptors.hpp"
+#include "platform/posix/posix_descriptors.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/posix_files.hpp"
+#include "platform/posix/posix_files.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/posix_descriptors.hpp"
-#include "platform/posix_signals.hpp"
+#include "platform/posix/posix_descriptors.hpp"
+#include "platform/posix/posix_signals.hpp"
 #include "runctl/trap.hpp"
 
 namespace ornavel {

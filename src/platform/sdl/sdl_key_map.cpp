@@ -1,4 +1,4 @@
-#include "platform/sdl_key_map.hpp"
+#include "platform/sdl/sdl_key_map.hpp"
 
 namespace ornavel {
 namespace {

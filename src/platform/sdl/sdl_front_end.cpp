@@ -1,4 +1,4 @@
-#include "platform/sdl_front_end.hpp"
+#include "platform/sdl/sdl_front_end.hpp"
 
 #include <SDL.h>
 
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/posix_terminal.hpp"
-#include "platform/sdl_key_map.hpp"
-#include "platform/x11_connection.hpp"
+#include "platform/posix/posix_terminal.hpp"
+#include "platform/sdl/sdl_key_map.hpp"
+#include "platform/sdl/x11_connection.hpp"
 
 // Last: with the X11 video driver it brings in Xlib and its macros.
 #include <SDL_syswm.h>

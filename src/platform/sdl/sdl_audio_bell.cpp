@@ -1,6 +1,6 @@
-#include "platform/sdl_audio_bell.hpp"
+#include "platform/sdl/sdl_audio_bell.hpp"
 
-#include "platform/x11_connection.hpp"
+#include "platform/sdl/x11_connection.hpp"
 
 #include <SDL.h>
 #include <dlfcn.h>

@@ -1,12 +1,12 @@
-#include "platform/sdl_keyboard.hpp"
+#include "platform/sdl/sdl_keyboard.hpp"
 
 #include <SDL.h>
 
-#include "platform/cp437.hpp"
-#include "platform/posix_signals.hpp"
-#include "platform/posix_terminal.hpp"
-#include "platform/sdl_front_end.hpp"
-#include "platform/sdl_key_map.hpp"
+#include "platform/posix/cp437.hpp"
+#include "platform/posix/posix_signals.hpp"
+#include "platform/posix/posix_terminal.hpp"
+#include "platform/sdl/sdl_front_end.hpp"
+#include "platform/sdl/sdl_key_map.hpp"
 #include "runctl/error.hpp"
 
 namespace ornavel {

@@ -1,4 +1,4 @@
-#include "platform/stdin_key_decoder.hpp"
+#include "platform/posix/stdin_key_decoder.hpp"
 
 namespace ornavel {
 

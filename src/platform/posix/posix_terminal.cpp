@@ -1,4 +1,4 @@
-#include "platform/posix_terminal.hpp"
+#include "platform/posix/posix_terminal.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "platform/posix_signals.hpp"
+#include "platform/posix/posix_signals.hpp"
 
 namespace ornavel::terminal {
 namespace {

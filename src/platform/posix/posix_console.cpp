@@ -1,4 +1,4 @@
-#include "platform/posix_console.hpp"
+#include "platform/posix/posix_console.hpp"
 
 #include <cerrno>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "platform/png_file.hpp"
+#include "platform/png/png_file.hpp"
 
 #include <fcntl.h>
 #include <png.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl_placement.hpp"
+#include "platform/sdl/sdl_placement.hpp"
 
 #include <algorithm>
 #include <cmath>

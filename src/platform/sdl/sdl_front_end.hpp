@@ -15,7 +15,7 @@
 #include "devices/display.hpp"
 #include "devices/picture_file.hpp"
 #include "devices/pointer_titles.hpp"
-#include "platform/sdl_placement.hpp"
+#include "platform/sdl/sdl_placement.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;

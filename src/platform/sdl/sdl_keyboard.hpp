@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "devices/keys.hpp"
-#include "platform/sdl_audio_bell.hpp"
-#include "platform/stdin_key_decoder.hpp"
+#include "platform/sdl/sdl_audio_bell.hpp"
+#include "platform/posix/stdin_key_decoder.hpp"
 
 namespace ornavel {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The window while the table is read: drawn again when it needs it (exposed,
 // resized), and its close ends the program. Keys stay queued for the prompt.
-#include "platform/posix_files.hpp"
+#include "platform/posix/posix_files.hpp"
 
 namespace ornavel {
 
