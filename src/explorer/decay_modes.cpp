@@ -168,9 +168,16 @@ DecayModes parse_decay_modes(std::string_view field) {
   }
 
   for (std::string_view rest = field; !rest.empty();) {
-    const std::size_t semicolon = rest.find(';');
-    const std::string_view entry = trimmed(rest.substr(0, semicolon));
-    rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
+    // An entry ends at ';', or after an unknown share followed by a blank
+    // ("B+p ? 2p ?": two entries whose ';' is missing).
+    std::size_t end = rest.find(';'), next = end == std::string_view::npos ? end : end + 1;
+    for (std::size_t q = rest.find("? "); q != std::string_view::npos && q < end; q = rest.find("? ", q + 1)) {
+      if (trimmed(rest.substr(q + 1, end == std::string_view::npos ? end : end - q - 1)).empty()) break;
+      end = next = q + 1;
+      break;
+    }
+    const std::string_view entry = trimmed(rest.substr(0, end));
+    rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next);
     if (entry.empty()) continue;
 
     const std::size_t end_of_mode = entry.find_first_of("=~<> ?");
