@@ -6,6 +6,8 @@
 
 #include "explorer/panel.hpp"
 #include "explorer/search.hpp"
+#include "program/headless.hpp"
+#include "screen/chart_screen.hpp"
 #include "support/explorer_tables.hpp"
 
 namespace ornavel {
@@ -42,6 +44,33 @@ TEST(ExplorerData, TheShippedTableAsTheChartReadAndColouredIt) {
   EXPECT_TRUE(lead.stable);
   EXPECT_EQ(lead.colour, 63);
   EXPECT_FALSE(lead.seconds);
+}
+
+// The selection's title reads as the pointer's readout over the same pixel.
+TEST(ExplorerData, TheSelectionsTitleIsThePointersReadout) {
+  const std::string bytes = testing::shipped_table_bytes() + "again,98,216,92,146,1,s,,,\r\n";
+  MemoryFileSystem files;
+  files.add("elements.csv", bytes);
+  auto screen = std::make_unique<ChartScreen>();
+  auto records = std::make_unique<ChartRecords>(*screen);
+  std::array<Rgb6, 256> palette{};
+  std::string pointer_u, pointer_h;
+  HeadlessDisplay display;
+  PromptKeyboard keyboard([&] {
+    palette = screen->palette();
+    pointer_u = records->title_at(216, 98);
+    pointer_h = records->title_at(70, 189);
+  });
+  FakeConsole console;
+  Devices devices{*screen, display, keyboard, console, files};
+  run_chart(devices, {}, nullptr, records.get());
+  const Table table = explorer_table(*records, palette);
+  ASSERT_EQ(table.size(), 3559u);
+  EXPECT_EQ(explorer::selection_title(table, 3558), pointer_u);
+  EXPECT_EQ(pointer_u, "Ornavel \xe2\x80\x94 again: 1 s, grey 15 (+1 more) \xe2\x80\x94 row 98, column 216");
+  EXPECT_EQ(explorer::selection_title(table, *table.find_nuclide(1, 0)), pointer_h);
+  EXPECT_EQ(explorer::selection_title(table, 3127),
+            "Ornavel \xe2\x80\x94 238U: 4.463e9 y, grey 40 \xe2\x80\x94 row 98, column 216");
 }
 
 TEST(ExplorerData, InfoPrintsThePanelOfTheFirstRecordFound) {
