@@ -59,7 +59,7 @@ headless "$ornavel" --chain 3H "$work/cut.csv" </dev/null >"$work/out" 2>"$work/
 (cd "$work" && headless "$ornavel" --chain 238U </dev/null >"$work/out" 2>"$work/err")
 rc=$?
 [ "$rc" -eq 1 ] || fail "no table: exit $rc"
-head -n 1 "$work/err" | grep -q '^ornavel: no elements.csv in ' || fail "no table: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^ornavel: no elements.csv in ' "$work/err" || fail "no table: $(cat "$work/err")"
 
 # Command lines it cannot follow.
 headless "$ornavel" --info </dev/null >/dev/null 2>"$work/err"
