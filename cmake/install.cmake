@@ -38,6 +38,9 @@ add_custom_target(ornavel_readme ALL DEPENDS ${PROJECT_BINARY_DIR}/README.md)
 file(GLOB ORNAVEL_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${PROJECT_BINARY_DIR}/README.md ${ORNAVEL_DOCS} ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The table guide's examples, each with its exact bytes.
+file(GLOB ORNAVEL_EXAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/examples/*.csv)
+install(FILES ${ORNAVEL_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # --- Desktop entry and icon -------------------------------------------------------
 configure_file(${PROJECT_SOURCE_DIR}/packaging/ornavel.desktop.in
