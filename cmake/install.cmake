@@ -15,11 +15,25 @@ include(GNUInstallDirs)
 set(ORNAVEL_TABLE_DIR ${CMAKE_INSTALL_FULL_DATADIR}/ornavel)
 set(ORNAVEL_SHIPPED_TABLE ${ORNAVEL_TABLE_DIR}/elements.csv)
 set(ORNAVEL_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
-# The program names it when there is no table where it looks.
-configure_file(${PROJECT_SOURCE_DIR}/cmake/installed_table.hpp.in
-               ${PROJECT_BINARY_DIR}/generated/program/installed_table.hpp @ONLY)
+# The program names its table when there is none where it looks: the installed
+# program the installed table, the program in the build tree (which the tests
+# and scripts/run use) the source tree's, since nothing is installed yet.
+foreach(variant source installed)
+  if(variant STREQUAL source)
+    set(ORNAVEL_NAMED_TABLE ${PROJECT_SOURCE_DIR}/data/elements.csv)
+  else()
+    set(ORNAVEL_NAMED_TABLE ${ORNAVEL_SHIPPED_TABLE})
+  endif()
+  string(REPLACE "\\" "\\\\" ORNAVEL_NAMED_TABLE "${ORNAVEL_NAMED_TABLE}")
+  string(REPLACE "\"" "\\\"" ORNAVEL_NAMED_TABLE "${ORNAVEL_NAMED_TABLE}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/shipped_table.cpp.in
+                 ${PROJECT_BINARY_DIR}/generated/shipped_table_${variant}.cpp @ONLY)
+  add_library(ornavel_shipped_table_${variant} STATIC ${PROJECT_BINARY_DIR}/generated/shipped_table_${variant}.cpp)
+  target_link_libraries(ornavel_shipped_table_${variant} PRIVATE ornavel_program)
+  ornavel_warnings(ornavel_shipped_table_${variant})
+endforeach()
 
-install(TARGETS ornavel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ornavel_installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/elements.csv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ornavel)
 

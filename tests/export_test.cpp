@@ -1,7 +1,7 @@
 // --export in memory: the picture handed to the file writer is the one the
 // window would show at the prompt, and every failure is one line and status 1.
 #include "program/export.hpp"
-#include "program/installed_table.hpp"
+#include "program/shipped_table.hpp"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "program/installed_table.hpp"
+#include "program/shipped_table.hpp"
 #include "program/main_sequence.hpp"
 #include "chart/record_store.hpp"
 #include "support/null_display.hpp"

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "program/installed_table.hpp"
+#include "program/shipped_table.hpp"
 #include "program/main_sequence.hpp"
 #include "runctl/trap.hpp"
 #include "support/null_display.hpp"
@@ -281,9 +282,11 @@ TEST(MainSequence, NoTableInTheCurrentDirectoryNamesItAndTheShippedTable) {
     ASSERT_EQ(run.console.errors.size(), 1u);
     EXPECT_EQ(run.console.errors[0], c.diagnostic);
   }
-  // The shipped table is named by its full path, the installed table's file.
-  EXPECT_EQ(kShippedTable.front(), '/');
-  EXPECT_TRUE(kShippedTable.ends_with("/ornavel/elements.csv")) << kShippedTable;
+  // The program in the build tree, which the tests link, names the source
+  // tree's table, a file that is there (the installed program names the
+  // installed one: tests/e2e/package.sh).
+  EXPECT_EQ(kShippedTable, std::string(ORNAVEL_SOURCE_DIR) + "/data/elements.csv");
+  EXPECT_TRUE(std::ifstream(std::string(kShippedTable)).good()) << kShippedTable;
 }
 
 TEST(MainSequence, FailingOpenOrReadGoesToThePromptWithNothingPlotted) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "program/installed_table.hpp"
+#include "program/shipped_table.hpp"
 #include "program/printable.hpp"
 #include "program/version.hpp"
 

@@ -10,7 +10,7 @@
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
 #include "program/chart_records.hpp"
-#include "program/installed_table.hpp"
+#include "program/shipped_table.hpp"
 #include "program/printable.hpp"
 #include "program/shutdown.hpp"
 #include "runctl/fatal_report.hpp"
