@@ -34,6 +34,12 @@ foreach(variant source installed)
 endforeach()
 
 install(TARGETS ornavel_installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Without the compilers' names and versions, as Debian's own packages strip them.
+if(CMAKE_OBJCOPY)
+  add_custom_command(TARGET ornavel_installed POST_BUILD
+                     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:ornavel_installed>
+                     VERBATIM)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/data/elements.csv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ornavel)
 

@@ -202,11 +202,13 @@ if [ -x "$installed" ]; then
   [ "$(cat "$work/empty.err")" == "$want" ] || fail "run without a table: standard error was '$(cat "$work/empty.err")', expected '$want'"
 fi
 
-# --- lintian: no error and no warning -----------------------------------------
+# --- lintian: no error, no warning, no information tag (-I: the hardening
+# flags among them) --------------------------------------------------------------
 if command -v lintian >/dev/null; then
-  if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>"$work/lintian.err"; then
-    fail "lintian: $(cat "$work/lintian.txt" "$work/lintian.err")"
+  if ! lintian -I --fail-on error,warning,info --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>"$work/lintian.err"; then
+    fail "lintian -I: $(cat "$work/lintian.txt" "$work/lintian.err")"
   fi
+  if grep -q 'hardening-' "$work/lintian.txt"; then fail "lintian -I: $(grep 'hardening-' "$work/lintian.txt")"; fi
 else
   skipped+=("lintian not installed")
 fi
