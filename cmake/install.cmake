@@ -66,11 +66,25 @@ install(FILES ${ORNAVEL_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/ornavel.desktop.in
                ${PROJECT_BINARY_DIR}/ornavel.desktop @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ornavel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 48 128 256)
+# The scalable icon and the PNGs made from it (tools/make_icons.sh).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/ornavel.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/ornavel-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ornavel.png)
 endforeach()
+
+# --- Software centres (AppStream) -------------------------------------------------
+# The project has no web address of its own yet; like the maintainer's address
+# below, these are to be given when the package is handed out.
+set(ORNAVEL_WEB "https://ornavel.example.org" CACHE STRING
+    "The project's web address: the AppStream home page, and where docs/chart.png is as its screenshot")
+set(ORNAVEL_APPSTREAM_ID "org.example.ornavel" CACHE STRING
+    "The AppStream component id: the reverse of the project's domain, then ornavel")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/ornavel.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/${ORNAVEL_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${ORNAVEL_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # --- Debian package -----------------------------------------------------------
 set(ORNAVEL_MAINTAINER "The Ornavel authors <ornavel@example.org>" CACHE STRING
