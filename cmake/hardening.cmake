@@ -1,14 +1,14 @@
 # The hardening flags Debian builds its packages with, from dpkg-buildflags
 # with hardening=+all: fortified functions (_FORTIFY_SOURCE), the stack
 # protector, format checks, relocations read-only and bound at start (relro,
-# now). The Debian package is made from this build (cpack), so lintian finds
-# none of them missing. Only the flags themselves are taken, not the
-# optimisation and debug flags of the build type; not with the sanitizers,
-# the fuzz targets or without optimisation, where _FORTIFY_SOURCE means nothing.
+# now). The Debian package is made from a build (cpack), so lintian finds none
+# of them missing. Only the flags themselves are taken, not the optimisation
+# and debug flags of the build type. _FORTIFY_SOURCE needs optimisation and
+# does not go with the sanitizers, so the sanitizer and Debug builds go
+# without it; the fuzz targets (clang, libFuzzer) take none.
 option(ORNAVEL_HARDENING "Compile and link with the hardening flags of dpkg-buildflags" ON)
 find_program(ORNAVEL_DPKG_BUILDFLAGS dpkg-buildflags)
-if(ORNAVEL_HARDENING AND ORNAVEL_DPKG_BUILDFLAGS AND NOT ORNAVEL_SANITIZE AND NOT ORNAVEL_FUZZ
-   AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+if(ORNAVEL_HARDENING AND ORNAVEL_DPKG_BUILDFLAGS AND NOT ORNAVEL_FUZZ)
   set(ORNAVEL_HARDENING_FLAGS "")
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     execute_process(
@@ -19,6 +19,9 @@ if(ORNAVEL_HARDENING AND ORNAVEL_DPKG_BUILDFLAGS AND NOT ORNAVEL_SANITIZE AND NO
     endif()
     separate_arguments(flags UNIX_COMMAND "${flags}")
     list(FILTER flags EXCLUDE REGEX "^(-g[0-9]*|-O[0-9sgz]?|-ffile-prefix-map=.*)$")
+    if(ORNAVEL_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+      list(FILTER flags EXCLUDE REGEX "^-D_FORTIFY_SOURCE")
+    endif()
     if(kind STREQUAL LDFLAGS)
       add_link_options(${flags})
     else()

@@ -246,7 +246,15 @@ fi
 # --- lintian: no error, no warning, no information tag (-I: the hardening
 # flags among them) --------------------------------------------------------------
 if command -v lintian >/dev/null; then
-  if ! lintian -I --fail-on error,warning,info --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>"$work/lintian.err"; then
+  # A sanitizer or Debug build has no fortified functions: _FORTIFY_SOURCE
+  # needs optimisation and does not go with the sanitizers
+  # (cmake/hardening.cmake). The package is made from the release build.
+  suppress=()
+  if [ "$(cache_value ORNAVEL_SANITIZE)" == ON ] || [ "$(cache_value CMAKE_BUILD_TYPE)" == Debug ]; then
+    suppress=(--suppress-tags hardening-no-fortify-functions)
+  fi
+  if ! lintian -I --fail-on error,warning,info "${suppress[@]}" --tag-display-limit 0 "$deb" \
+      >"$work/lintian.txt" 2>"$work/lintian.err"; then
     fail "lintian -I: $(cat "$work/lintian.txt" "$work/lintian.err")"
   fi
   if grep -q 'hardening-' "$work/lintian.txt"; then fail "lintian -I: $(grep 'hardening-' "$work/lintian.txt")"; fi
