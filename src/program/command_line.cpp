@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "program/installed_table.hpp"
+#include "program/shipped_table.hpp"
 #include "program/printable.hpp"
 #include "program/version.hpp"
 
@@ -19,7 +19,7 @@ constexpr int kExitFailure = 255;
 constexpr std::string_view kUsageStart =
     "Usage: ornavel [--aspect] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
-    "       ornavel --check [FILE]\n"
+    "       ornavel --check [--all] [FILE]\n"
     "       ornavel --info QUERY [FILE] | --chain QUERY [FILE]\n"
     "       ornavel --help | --version\n"
     "\n"
@@ -45,7 +45,7 @@ constexpr std::string_view kUsageOptions =
     "                          ornavel --export chart-960x600.png --scale 3\n"
     "  --check               open no window: read the table by the chart's rules and\n"
     "                        list what makes the chart differ from what it seems to\n"
-    "                        say, as FILE:LINE:COLUMN: record N, field F: message\n"
+    "                        say, as FILE:LINE:COLUMN: warning: record N, field F: ...\n"
     "                          ornavel --check ~/tables/light.csv\n"
     "  --info QUERY          open no window: print every field of the first record\n"
     "                        the search finds (238U, U-238, uranium 238, Z=92),\n"
@@ -55,6 +55,9 @@ constexpr std::string_view kUsageOptions =
     "                        largest branch, one step a line: parent, mode,\n"
     "                        daughter, half-life\n"
     "                          ornavel --chain 238U\n"
+    "  --all                 with --check: also the findings that follow from a\n"
+    "                        slide of the fields out of their lines, not only\n"
+    "                        their number\n"
     "  --help                show this text and exit\n"
     "  --version             show the version and exit: ornavel --version\n"
     "  --                    every argument after it is the table: ornavel -- --odd.csv\n"
@@ -130,6 +133,12 @@ class Parser {
         request.aspect = true;
         continue;
       }
+      if (name == "--all") {
+        if (inline_value) return Mistake{"ornavel: option '--all' takes no value"};
+        if (request.all) return Mistake{"ornavel: option '--all' given twice"};
+        request.all = true;
+        continue;
+      }
       if (name == "--check") {
         if (inline_value) return Mistake{"ornavel: option '--check' takes no value"};
         if (Stop stop = take_mode(request, RunRequest::Mode::kCheck, name); !std::holds_alternative<std::monostate>(stop)) return stop;
@@ -168,6 +177,9 @@ class Parser {
     }
     if (scale_given_ && request.mode != RunRequest::Mode::kExport) {
       return Mistake{"ornavel: option '--scale' goes with '--export'"};
+    }
+    if (request.all && request.mode != RunRequest::Mode::kCheck) {
+      return Mistake{"ornavel: option '--all' goes with '--check'"};
     }
     if (request.aspect && request.mode != RunRequest::Mode::kWindow) {
       return Mistake{"ornavel: option '--aspect' is for the window, not '" + std::string(mode_option_) + "'"};

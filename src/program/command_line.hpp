@@ -21,6 +21,7 @@ struct RunRequest {
   int scale = 1;          // --scale: 1..kMaxScale
   bool aspect = false;    // --aspect: the window at the old screen's 4:3
   std::string query;      // --info, --chain: the record to find
+  bool all = false;       // --all: with --check, also the findings after a slide
 };
 
 inline constexpr int kMaxScale = 8;
