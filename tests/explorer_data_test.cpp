@@ -170,14 +170,15 @@ TEST(ExplorerData, AReadingThatStoppedShowsWhatWasReadAndWhy) {
   const Table table = testing::explorer_table_of(bytes, &console);
   // The chart's own message, unchanged.
   ASSERT_EQ(console.errors.size(), 1u);
-  EXPECT_EQ(console.errors[0], "ornavel: elements.csv:5: record 3, field 6: Input past end of file");
+  EXPECT_EQ(console.errors[0], "elements.csv:5:1: error: record 3, field 6: Input past end of file");
   ASSERT_EQ(table.size(), 2u);
   EXPECT_FALSE(table.reading().complete);
   EXPECT_EQ(table.reading().begun, 3);
-  EXPECT_EQ(table.reading().stopped_because, "elements.csv:5: record 3, field 6: Input past end of file");
+  EXPECT_EQ(table.reading().stopped_because, "elements.csv:5:1: error: record 3, field 6: Input past end of file");
   EXPECT_FALSE(table[0].drawn);
   EXPECT_EQ(table.missing_text(),
-            "The reading stopped at record 3: elements.csv:5: record 3, field 6: Input past end of file. The old picture drew "
+            "The reading stopped at record 3: elements.csv:5:1: error: record 3, field 6: Input past end of file. The old picture "
+            "drew "
             "nothing; records 1 to 2 are shown, and the rest of the table is missing.");
   const std::string panel = explorer::panel_text(table, 1);
   EXPECT_TRUE(has_line(panel, "old picture: not drawn: the reading stopped at record 3 before anything was drawn"));

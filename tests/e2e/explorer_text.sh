@@ -48,9 +48,9 @@ printf 'a,b,c,d,e,f,g,h,i,j\r\n1H,189,70,1,0,-,st,"IS=99.9855 78","1/2+*",1920\r
 headless "$ornavel" --info 1H "$work/cut.csv" </dev/null >"$work/out" 2>"$work/err"
 rc=$?
 [ "$rc" -eq 0 ] || fail "stopped reading: exit $rc"
-[ "$(cat "$work/err")" == "ornavel: $work/cut.csv:4: record 2, field 6: Input past end of file" ] ||
+[ "$(cat "$work/err")" == "$work/cut.csv:4:1: error: record 2, field 6: Input past end of file" ] ||
   fail "stopped reading: standard error: $(cat "$work/err")"
-[ "$(tail -n 1 "$work/out")" == "The reading stopped at record 2: $work/cut.csv:4: record 2, field 6: Input past end of file. The old picture drew nothing; records 1 to 1 are shown, and the rest of the table is missing." ] ||
+[ "$(tail -n 1 "$work/out")" == "The reading stopped at record 2: $work/cut.csv:4:1: error: record 2, field 6: Input past end of file. The old picture drew nothing; records 1 to 1 are shown, and the rest of the table is missing." ] ||
   fail "stopped reading: $(tail -n 1 "$work/out")"
 headless "$ornavel" --chain 3H "$work/cut.csv" </dev/null >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] || fail "stopped reading: --chain of a record not read"
