@@ -187,9 +187,10 @@ if [ -x "$installed" ]; then
     timeout 10 "$installed" --version </dev/null >"$work/version.out" 2>"$work/version.err")
   rc=$?
   [ "$rc" -eq 0 ] || fail "--version: exit code $rc; stdout: $(cat "$work/version.out"); stderr: $(cat "$work/version.err")"
-  grep -qE "^Ornavel ${release//./\\.} \(build ${version//./\\.}[^)]*\)$" "$work/version.out" ||
-    fail "--version printed '$(cat "$work/version.out")', expected 'Ornavel $release (build $version...)'"
-  [ "$(wc -l <"$work/version.out")" -eq 1 ] || fail "--version printed more than one line"
+  head -n 1 "$work/version.out" | grep -qE "^Ornavel ${release//./\\.} \(build ${version//./\\.}[^)]*\)$" ||
+    fail "--version printed '$(cat "$work/version.out")', expected 'Ornavel $release (build $version...)' first"
+  sed -n 2p "$work/version.out" | grep -qxF "Copyright (C) 2026 The Ornavel authors" ||
+    fail "--version's second line is not the copyright: $(cat "$work/version.out")"
   [ ! -s "$work/version.err" ] || fail "--version wrote to standard error: $(cat "$work/version.err")"
 fi
 
