@@ -122,9 +122,10 @@ entry=$work/root/usr/share/applications/ornavel.desktop
 if [ -f "$entry" ]; then
   key() { sed -n "s/^$1=//p" "$entry"; }
   # Started from a menu, the program draws the shipped table.
-  [ "$(key Exec)" == "ornavel /usr/share/ornavel/elements.csv" ] && [ -f "$work/root/usr/share/ornavel/elements.csv" ] ||
-    fail "the desktop entry's Exec is '$(key Exec)', not the program with the installed table"
-  [ "$(key Terminal)" == true ] || fail "the desktop entry's Terminal is '$(key Terminal)': from a menu the prompt would end at once"
+  [ "$(key Exec)" == "ornavel --window-input /usr/share/ornavel/elements.csv" ] &&
+    [ -f "$work/root/usr/share/ornavel/elements.csv" ] ||
+    fail "the desktop entry's Exec is '$(key Exec)', not the program with the installed table and the window's input"
+  [ "$(key Terminal)" == false ] || fail "the desktop entry's Terminal is '$(key Terminal)': the window takes the answer"
   [ "$(key Icon)" == ornavel ] || fail "the desktop entry's Icon is '$(key Icon)'"
   [[ $(key Categories) == *Science\;* && $(key Categories) == *Education\;* ]] ||
     fail "the desktop entry's Categories are '$(key Categories)'"
