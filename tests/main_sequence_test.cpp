@@ -55,7 +55,7 @@ struct ProgramRun {
       prompt_column = screen.cursor_column();
     };
     Devices devices{screen, display, keyboard, console, files};
-    exit_code = run_chart(devices, table, &outcome);
+    exit_code = run_chart(devices, {.table = table, .outcome = &outcome});
     return exit_code;
   }
   std::uint8_t pixel(int x, int y) const { return at_prompt[y * 320 + x]; }

@@ -242,7 +242,7 @@ CheckReport check_table(InputFile& file) {
   CheckObserver observer(reader);
   reader.observe(&observer);
   auto store = std::make_unique<RecordStore>();
-  // The chart's own reading loop (program/main_sequence.cpp, steps 9 to 11).
+  // The chart's own reading loop (program/main_sequence.cpp, its reading steps).
   std::int64_t count = 0;
   try {
     reader.read_header();
