@@ -28,7 +28,4 @@ struct RecordNames {
 // the full length is left out.
 std::string shown_name(std::string_view stored);
 
-// Any text as valid UTF-8: every byte that begins no valid character as '?'.
-std::string valid_utf8(std::string_view text);
-
 }  // namespace ornavel

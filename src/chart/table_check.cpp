@@ -9,6 +9,7 @@
 #include "chart/number_syntax.hpp"
 #include "chart/number_text.hpp"
 #include "chart/record_store.hpp"
+#include "chart/shown_text.hpp"
 #include "chart/table_observer.hpp"
 #include "chart/table_reader.hpp"
 #include "devices/frame.hpp"
@@ -19,44 +20,12 @@ namespace {
 
 constexpr std::size_t kShownBytes = 40;
 
-// A field's text in a message: in single quotes, control bytes as \xNN,
-// long texts cut (between characters) with "...".
-std::string quoted(Bytes text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::size_t shown = text.size();
-  if (shown > kShownBytes) {
-    shown = kShownBytes;
-    while (shown > 0 && (text[shown] & 0xC0) == 0x80) --shown;  // not inside a UTF-8 character
-  }
-  std::string out = "'";
-  for (std::size_t i = 0; i < shown; ++i) {
-    const std::uint8_t b = text[i];
-    if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  if (shown < text.size()) out += "...";
-  return out + "'";
-}
+// A field's text in a message, long texts cut.
+std::string quoted(Bytes text) { return ornavel::quoted(text, kShownBytes); }
 
 // A unit code's two bytes exactly: every byte outside printable ASCII as \xNN.
 std::string quoted(UnitCode code) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "'";
-  for (std::uint8_t b : code) {
-    if (b < 0x20 || b >= 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  return out + "'";
+  return "'" + printable(as_text(Bytes(code.data(), code.size())), Keep::kPrintableAscii) + "'";
 }
 
 bool all_blank(Bytes rest) {

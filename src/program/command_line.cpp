@@ -11,7 +11,7 @@
 #include "program/exit_codes.hpp"
 #include "program/installed_table.hpp"
 #include "program/options.hpp"
-#include "program/printable.hpp"
+#include "chart/shown_text.hpp"
 #include "program/version.hpp"
 
 namespace ornavel {

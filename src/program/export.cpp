@@ -6,7 +6,7 @@
 
 #include "program/exit_codes.hpp"
 #include "program/headless.hpp"
-#include "program/printable.hpp"
+#include "chart/shown_text.hpp"
 #include "screen/chart_screen.hpp"
 
 namespace ornavel {

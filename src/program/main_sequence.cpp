@@ -10,7 +10,7 @@
 #include "chart/table_reader.hpp"
 #include "program/chart_records.hpp"
 #include "program/installed_table.hpp"
-#include "program/printable.hpp"
+#include "chart/shown_text.hpp"
 #include "program/sequence_steps.hpp"
 #include "program/shutdown.hpp"
 #include "runctl/fatal_report.hpp"
