@@ -1,6 +1,5 @@
 #include "program/main_sequence.hpp"
 
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,12 +20,6 @@ namespace ornavel {
 namespace {
 
 using namespace sequence;
-
-std::int32_t to_int32(double value) {
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raise_error(err::kOverflow);
-  return static_cast<std::int32_t>(rounded);
-}
 
 class MainSequence {
  public:
