@@ -43,7 +43,8 @@ const char* field_name(int field) {
 
 class CheckObserver final : public TableObserver {
  public:
-  explicit CheckObserver(const TableReader& reader) : reader_(reader), ln10_(ln10_constant()) {}
+  CheckObserver(const TableReader& reader, const Colouring& colouring)
+      : reader_(reader), colouring_(colouring), ln10_(ln10_constant()) {}
 
   void field_begins(std::int64_t record, int field, TablePosition at) override {
     note_line_feed();
@@ -103,16 +104,14 @@ class CheckObserver final : public TableObserver {
     const int row = store.row[slot], column = store.column[slot];
     const UnitCode folded = fold_unit_code(store.unit[slot]);
     const UnitKind kind = unit_kind(folded);
-    if (kind == UnitKind::kNotInTable) {
-      add(k, 7, "the unit code " + quoted(store.unit[slot]) + " is not in the unit table: drawn black");
-    }
     const float duration = store.duration[slot];
+    if (kind == UnitKind::kNotInTable) {
+      add(k, 7, "the unit code " + quoted(store.unit[slot]) + " is not in the unit table: drawn " +
+                    colouring_.drawn_in(colour_of(duration, folded)));
+    }
     if (kind == UnitKind::kTime && !(duration > 0.0f)) {
-      RunControl control;
-      control.arm(TrapState::kNextStep);
-      const int colour = static_cast<int>(colour_rule(duration, folded, ln10_, control, {}));
       add(k, 6, quoted(Bytes(duration_text_)) + " is read as " + shortest_text(duration) +
-                    ", which has no logarithm: drawn " + (colour == 0 ? std::string("black") : "in grey " + std::to_string(colour)));
+                    ", which has no logarithm: drawn " + colouring_.drawn_in(colour_of(duration, folded)));
     }
     const std::string where = "row " + std::to_string(row) + ", column " + std::to_string(column);
     if (row < 0 || row >= FrameView::kHeight || column < 0 || column >= FrameView::kWidth) {
@@ -160,6 +159,13 @@ class CheckObserver final : public TableObserver {
   }
 
  private:
+  // The colour the plot loop gives the record, under its next-step trap.
+  std::uint8_t colour_of(float duration, UnitCode folded) const {
+    RunControl control;
+    control.arm(TrapState::kNextStep);
+    return static_cast<std::uint8_t>(colouring_.colour_of(duration, folded, ln10_, control, {}));
+  }
+
   void add(std::int64_t record, int field, std::string message) {
     findings_.push_back({(record == 0 ? header_ : fields_)[field], record, field, std::move(message)});
   }
@@ -186,6 +192,7 @@ class CheckObserver final : public TableObserver {
   }
 
   const TableReader& reader_;
+  const Colouring& colouring_;
   const float ln10_;
   std::array<TablePosition, 11> header_{};  // by field number
   std::array<TablePosition, 11> fields_{};  // of the record being read
@@ -206,9 +213,9 @@ class CheckObserver final : public TableObserver {
 
 }  // namespace
 
-CheckReport check_table(InputFile& file) {
+CheckReport check_table(InputFile& file, const Colouring& colouring) {
   TableReader reader(file);
-  CheckObserver observer(reader);
+  CheckObserver observer(reader, colouring);
   reader.observe(&observer);
   auto store = std::make_unique<RecordStore>();
   // The chart's own reading loop (program/main_sequence.cpp, its reading steps).

@@ -19,12 +19,6 @@ std::string shown_unit(const UnitCode& code) {
   return text;
 }
 
-std::string shown_colour(std::uint8_t colour) {
-  if (colour == 0) return "black 0";
-  if (colour == 255) return "red 255";
-  return "grey " + std::to_string(colour);
-}
-
 }  // namespace
 
 std::string plain_title(const TableChoice& table) {
@@ -35,7 +29,8 @@ std::string plain_title(const TableChoice& table) {
   return "Ornavel" + std::string(kDash) + valid_utf8(masked(file));
 }
 
-ChartRecords::ChartRecords(const ChartScreen& screen) : screen_(screen) {}
+ChartRecords::ChartRecords(const ChartScreen& screen, const Colouring& colouring)
+    : screen_(screen), colouring_(colouring) {}
 
 void ChartRecords::drawn(const RecordStore& store, std::int64_t count) {
   *store_ = store;
@@ -65,7 +60,7 @@ std::string ChartRecords::describe(std::size_t k) const {
     const std::string shown = shown_unit(unit);
     if (!shown.empty()) text += " " + shown;
   }
-  return text + ", " + shown_colour(colours_[k]);
+  return text + ", " + colouring_.colour_name(colours_[k]);
 }
 
 std::string ChartRecords::title_at(int x, int y) const {

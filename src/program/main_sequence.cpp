@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chart/colour_rule.hpp"
+#include "chart/colouring.hpp"
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
 #include "program/chart_records.hpp"
@@ -25,6 +26,7 @@ class MainSequence {
  public:
   MainSequence(Devices& devices, const RunOptions& options)
       : d_(devices), table_(options.table), table_name_(options.table.shown_name()), records_(options.records),
+        colouring_(options.colouring != nullptr ? *options.colouring : grey_ramp()),
         out_(devices.console, devices.screen, devices.display),
         store_(std::make_unique<RecordStore>()) {}
 
@@ -65,12 +67,15 @@ class MainSequence {
       d_.screen.enter_chart_mode();
     });
     step(kPalette, 0, [&] {
-      for (loop_counter_ = 1; loop_counter_ <= 63; loop_counter_ += 1) {
-        d_.screen.set_palette_entry(to_int16(loop_counter_),
-                                    to_int32(static_cast<double>(loop_counter_) * 65793.0));
+      const Colouring::Ramp ramp = colouring_.ramp();
+      for (loop_counter_ = ramp.first; loop_counter_ <= ramp.last; loop_counter_ += 1) {
+        d_.screen.set_palette_entry(to_int16(loop_counter_), to_int32(colouring_.ramp_value(loop_counter_)));
       }
     });
-    step(kMarkerColour, 0, [&] { d_.screen.set_palette_entry(255, 63); });
+    step(kMarkerColour, 0, [&] {
+      const Colouring::Entry marker = colouring_.marker();
+      d_.screen.set_palette_entry(marker.index, marker.value);
+    });
     step(kTextColour, 0, [&] { d_.screen.set_text_colour(63); });
     step(kLn10, 0, [&] { ln10_ = ln10_constant(); });
     step(kTitle, 0, [&] {
@@ -127,7 +132,7 @@ class MainSequence {
       step(kPlotRecord, kItemColumn, [&] { column = store_->column[k]; });
       step(kPlotRecord, kItemDuration, [&] { duration = store_->duration[k]; });
       step(kPlotRecord, kItemUnit, [&] { folded = fold_unit_code(store_->unit[k]); });
-      colour_index_ = colour_rule(duration, folded, ln10_, control_, StepId{kLabelNone, kPlotRecord, kItemColour});
+      colour_index_ = colouring_.colour_of(duration, folded, ln10_, control_, StepId{kLabelNone, kPlotRecord, kItemColour});
       step(kPlotRecord, kItemPlot, [&] { d_.screen.plot_point(column, row, to_int16(colour_index_)); }, kLabelPlot);
       if (records_ != nullptr) records_->plotted(k, static_cast<std::uint8_t>(colour_index_));
       step(kPlotRecord, kItemNext, [&] { loop_counter_ += 1; }, kLabelPlot);
@@ -207,6 +212,7 @@ class MainSequence {
   const TableChoice& table_;
   const std::string table_name_;
   ChartRecords* records_;
+  const Colouring& colouring_;
   ConsoleEcho out_;
   RunControl control_;
   std::unique_ptr<RecordStore> store_;  // allocated once, before the first step
