@@ -84,6 +84,12 @@ UnitKind unit_kind(UnitCode folded) {
   return UnitKind::kTime;
 }
 
+std::vector<UnitCode> unit_table_codes() {
+  std::vector<UnitCode> codes;
+  for (const Unit& unit : kUnits) codes.push_back(unit.code);
+  return codes;
+}
+
 float ln10_constant() {
   const float ten = 10.0f;
   return static_cast<float>(natural_log(ten));
