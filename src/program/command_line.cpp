@@ -129,7 +129,7 @@ class Parser {
     for (std::size_t row = 0; row < std::size(kOptions); ++row) {
       const OptionSpec& spec = kOptions[row];
       const int has_value = spec.value.empty() ? no_argument : required_argument;
-      long_options.push_back({spec.name.data(), has_value, nullptr, code_of(row)});
+      long_options.push_back({spec.name.data(), has_value, nullptr, code_of(row)});  // a literal: NUL-terminated
       if (spec.letter != '\0') letters += std::string(1, spec.letter) + (spec.value.empty() ? "" : ":");
     }
     long_options.push_back({nullptr, 0, nullptr, 0});
