@@ -231,6 +231,39 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
   }
 }
 
+// Abbreviations by a table whose names share a start, as a later option may
+// share one with today's: a start that fits two is refused and names both; a
+// whole name is never an abbreviation of a longer one.
+TEST(CommandLine, AStartThatFitsSeveralOptionsIsRefused) {
+  static constexpr OptionSpec kAlike[] = {
+      {OptionId::kExport, "export", '\0', "PICTURE.png", ""},
+      {OptionId::kScale, "expand", '\0', "N", ""},
+      {OptionId::kTable, "table", '\0', "FILE", ""},
+      {OptionId::kCheck, "tab", '\0', "", ""},
+  };
+  auto run_alike = [](std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "ornavel");
+    std::ostringstream out, err;
+    const CommandLine line =
+        handle_command_line(static_cast<int>(arguments.size()), arguments.data(), kAlike, out, err);
+    return std::make_pair(line, err.str());
+  };
+  const auto [ambiguous, ambiguous_err] = run_alike({"--exp", "c.png"});
+  EXPECT_EQ(ambiguous.stop_with, std::optional<int>(2));
+  EXPECT_EQ(ambiguous_err, "ornavel: option '--exp' is ambiguous; possibilities: '--export' '--expand'\n" +
+                               std::string(kTryHelp));
+  const auto [with_value, with_value_err] = run_alike({"--ex=c.png"});
+  EXPECT_EQ(with_value_err, "ornavel: option '--ex' is ambiguous; possibilities: '--export' '--expand'\n" +
+                                std::string(kTryHelp));
+  const auto [longer, longer_err] = run_alike({"--expo", "c.png", "--expa=2"});
+  EXPECT_FALSE(longer.stop_with.has_value()) << longer_err;
+  EXPECT_EQ(longer.request.picture, "c.png");
+  EXPECT_EQ(longer.request.scale, 2);
+  const auto [whole, whole_err] = run_alike({"--tab"});  // "tab" itself, not "table" without its value
+  EXPECT_FALSE(whole.stop_with.has_value()) << whole_err;
+  EXPECT_EQ(whole.request.mode, RunRequest::Mode::kCheck);
+}
+
 // Read in order: what comes first decides, an answer or a mistake.
 TEST(CommandLine, TheFirstOfAnAnswerAndAMistakeDecides) {
   const Outcome help_first = run({"a.csv", "--help", "--bad"});

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "chart/shown_text.hpp"
 #include "program/exit_codes.hpp"
 #include "program/installed_table.hpp"
 #include "program/options.hpp"
-#include "chart/shown_text.hpp"
 #include "program/version.hpp"
 
 namespace ornavel {
@@ -57,9 +57,9 @@ std::string option_label(const OptionSpec& option) {
   return label;
 }
 
-std::string usage() {
+std::string usage(OptionTable options) {
   std::string text = std::string(kUsageStart) + std::string(kShippedTable) + "\n\n";
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionSpec& option : options) {
     std::string label = "  " + option_label(option);
     label.resize(std::max(label.size() + 2, kHelpColumn), ' ');
     std::string_view help = option.help;
@@ -99,12 +99,12 @@ bool ends_with_png(std::string_view name) {
 
 // getopt_long's code for an option: its letter, else a code above every byte.
 constexpr int kFirstLongCode = 256;
-int code_of(std::size_t row) {
-  return kOptions[row].letter != '\0' ? kOptions[row].letter : kFirstLongCode + static_cast<int>(row);
+int code_of(OptionTable options, std::size_t row) {
+  return options[row].letter != '\0' ? options[row].letter : kFirstLongCode + static_cast<int>(row);
 }
-const OptionSpec* option_of_code(int code) {
-  for (std::size_t row = 0; row < std::size(kOptions); ++row) {
-    if (code_of(row) == code) return &kOptions[row];
+const OptionSpec* option_of_code(OptionTable options, int code) {
+  for (std::size_t row = 0; row < options.size(); ++row) {
+    if (code_of(options, row) == code) return &options[row];
   }
   return nullptr;
 }
@@ -119,17 +119,17 @@ class Parser {
   struct Mistake { std::string line; };
   using Stop = std::variant<std::monostate, Answer, Mistake>;
 
-  Parser(int argc, const char* const* argv) : argv_(argv, argv + argc) {}
+  Parser(int argc, const char* const* argv, OptionTable options) : argv_(argv, argv + argc), options_(options) {}
 
   Stop parse(RunRequest& request) {
     std::vector<option> long_options;
     // "-": words that are no options come back in order, as code 1; ":": a
     // missing value is told apart from an unknown option.
     std::string letters = "-:";
-    for (std::size_t row = 0; row < std::size(kOptions); ++row) {
-      const OptionSpec& spec = kOptions[row];
+    for (std::size_t row = 0; row < options_.size(); ++row) {
+      const OptionSpec& spec = options_[row];
       const int has_value = spec.value.empty() ? no_argument : required_argument;
-      long_options.push_back({spec.name.data(), has_value, nullptr, code_of(row)});  // a literal: NUL-terminated
+      long_options.push_back({spec.name.data(), has_value, nullptr, code_of(options_, row)});  // a literal: NUL-terminated
       if (spec.letter != '\0') letters += std::string(1, spec.letter) + (spec.value.empty() ? "" : ":");
     }
     long_options.push_back({nullptr, 0, nullptr, 0});
@@ -151,13 +151,13 @@ class Parser {
         if (std::string_view(optarg) == "-") return Mistake{"ornavel: unknown option '-'"};
         stop = take_table(request, optarg);
       } else if (code == ':') {
-        const OptionSpec* spec = option_of_code(optopt);
+        const OptionSpec* spec = option_of_code(options_, optopt);
         stop = Mistake{"ornavel: option '" + (spec ? dashed(*spec) : "-" + std::string(1, static_cast<char>(optopt))) +
                        "' needs a value"};
       } else if (code == '?') {
         stop = refused(argv[optind - 1]);
       } else {
-        stop = take(request, *option_of_code(code), optarg != nullptr ? std::string_view(optarg) : std::string_view());
+        stop = take(request, *option_of_code(options_, code), optarg != nullptr ? std::string_view(optarg) : std::string_view());
       }
       if (!std::holds_alternative<std::monostate>(stop)) return stop;
     }
@@ -196,8 +196,8 @@ class Parser {
   // it does not take, a start that fits several, or no option at all.
   // `argument` is the word refused when it was a long option (optopt 0 or an
   // option's code); for a letter, optopt alone says which.
-  static Stop refused(std::string_view argument) {
-    if (const OptionSpec* spec = option_of_code(optopt)) {
+  Stop refused(std::string_view argument) const {
+    if (const OptionSpec* spec = option_of_code(options_, optopt)) {
       return Mistake{"ornavel: option '" + dashed(*spec) + "' takes no value"};
     }
     if (optopt != 0) {
@@ -206,7 +206,7 @@ class Parser {
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(2, equals == std::string_view::npos ? equals : equals - 2);
     std::vector<const OptionSpec*> fitting;
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionSpec& option : options_) {
       if (option.name == name) fitting.assign(1, &option);
       if (option.name == name) break;
       if (!name.empty() && option.name.rfind(name, 0) == 0) fitting.push_back(&option);
@@ -273,6 +273,7 @@ class Parser {
   }
 
   std::vector<const char*> argv_;
+  OptionTable options_;
   bool scale_given_ = false;
   std::string_view mode_option_;
 };
@@ -280,14 +281,19 @@ class Parser {
 }  // namespace
 
 CommandLine handle_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  return handle_command_line(argc, argv, kOptions, out, err);
+}
+
+CommandLine handle_command_line(int argc, const char* const* argv, OptionTable options, std::ostream& out,
+                                std::ostream& err) {
   CommandLine result;
-  const Parser::Stop stop = Parser(argc, argv).parse(result.request);
+  const Parser::Stop stop = Parser(argc, argv, options).parse(result.request);
   if (const auto* mistake = std::get_if<Parser::Mistake>(&stop)) {
     err << mistake->line << '\n' << kTryHelp;
     err.flush();
     result.stop_with = exit_code::kUsage;
   } else if (const auto* request = std::get_if<Parser::Answer>(&stop)) {
-    result.stop_with = answer(request->option == OptionId::kHelp ? usage() : version_text(), out, err);
+    result.stop_with = answer(request->option == OptionId::kHelp ? usage(options) : version_text(), out, err);
   }
   return result;
 }

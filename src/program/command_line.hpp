@@ -8,6 +8,7 @@
 #include <string>
 
 #include "program/main_sequence.hpp"
+#include "program/options.hpp"
 
 namespace ornavel {
 
@@ -33,6 +34,10 @@ struct CommandLine {
 // decides: an answer on `out` (status 0), or one line and the pointer to
 // --help on `err` (status 2).
 CommandLine handle_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// The same by another table of options than kOptions (whose rows use the
+// program's option ids): how the walk treats names the table makes alike.
+CommandLine handle_command_line(int argc, const char* const* argv, OptionTable options, std::ostream& out,
+                                std::ostream& err);
 // The same on standard output and standard error.
 CommandLine handle_command_line(int argc, char** argv);
 

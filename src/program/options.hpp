@@ -3,6 +3,7 @@
 // table and `--help` lists it; the manual page's OPTIONS section is checked
 // against it (tests/command_line_test.cpp). Adding an option is one row here
 // and its handling in program/command_line.cpp.
+#include <span>
 #include <string_view>
 
 namespace ornavel {
@@ -16,6 +17,8 @@ struct OptionSpec {
   std::string_view value;    // what it takes, as --help names it ("": no value)
   std::string_view help;     // --help's description, lines separated by '\n'
 };
+
+using OptionTable = std::span<const OptionSpec>;
 
 // In the order --help lists them.
 inline constexpr OptionSpec kOptions[] = {
