@@ -129,7 +129,8 @@ class Parser {
     for (std::size_t row = 0; row < options_.size(); ++row) {
       const OptionSpec& spec = options_[row];
       const int has_value = spec.value.empty() ? no_argument : required_argument;
-      long_options.push_back({spec.name.data(), has_value, nullptr, code_of(options_, row)});  // a literal: NUL-terminated
+      // The names are literals, so NUL-terminated as getopt_long needs them.
+      long_options.push_back({spec.name.data(), has_value, nullptr, code_of(options_, row)});
       if (spec.letter != '\0') letters += std::string(1, spec.letter) + (spec.value.empty() ? "" : ":");
     }
     long_options.push_back({nullptr, 0, nullptr, 0});
@@ -157,7 +158,8 @@ class Parser {
       } else if (code == '?') {
         stop = refused(argv[optind - 1]);
       } else {
-        stop = take(request, *option_of_code(options_, code), optarg != nullptr ? std::string_view(optarg) : std::string_view());
+        const std::string_view value = optarg != nullptr ? std::string_view(optarg) : std::string_view();
+        stop = take(request, *option_of_code(options_, code), value);
       }
       if (!std::holds_alternative<std::monostate>(stop)) return stop;
     }

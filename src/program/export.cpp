@@ -4,9 +4,9 @@
 #include <array>
 #include <memory>
 
+#include "chart/shown_text.hpp"
 #include "program/exit_codes.hpp"
 #include "program/headless.hpp"
-#include "chart/shown_text.hpp"
 #include "screen/chart_screen.hpp"
 
 namespace ornavel {

@@ -7,10 +7,10 @@
 #include "chart/colour_rule.hpp"
 #include "chart/colouring.hpp"
 #include "chart/record_store.hpp"
+#include "chart/shown_text.hpp"
 #include "chart/table_reader.hpp"
 #include "program/chart_records.hpp"
 #include "program/installed_table.hpp"
-#include "chart/shown_text.hpp"
 #include "program/sequence_steps.hpp"
 #include "program/shutdown.hpp"
 #include "runctl/fatal_report.hpp"
@@ -132,7 +132,8 @@ class MainSequence {
       step(kPlotRecord, kItemColumn, [&] { column = store_->column[k]; });
       step(kPlotRecord, kItemDuration, [&] { duration = store_->duration[k]; });
       step(kPlotRecord, kItemUnit, [&] { folded = fold_unit_code(store_->unit[k]); });
-      colour_index_ = colouring_.colour_of(duration, folded, ln10_, control_, StepId{kLabelNone, kPlotRecord, kItemColour});
+      colour_index_ =
+          colouring_.colour_of(duration, folded, ln10_, control_, StepId{kLabelNone, kPlotRecord, kItemColour});
       step(kPlotRecord, kItemPlot, [&] { d_.screen.plot_point(column, row, to_int16(colour_index_)); }, kLabelPlot);
       if (records_ != nullptr) records_->plotted(k, static_cast<std::uint8_t>(colour_index_));
       step(kPlotRecord, kItemNext, [&] { loop_counter_ += 1; }, kLabelPlot);
