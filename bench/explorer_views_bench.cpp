@@ -80,7 +80,7 @@ void bench_table(benchmark::State& state) {
   PromptKeyboard keyboard([&] { palette = screen->palette(); });
   testing::FakeConsole console;
   Devices devices{*screen, display, keyboard, console, files};
-  run_chart(devices, {}, nullptr, records.get());
+  run_chart(devices, {.records = records.get()});
   for (auto _ : state) {
     explorer::Table table = explorer_table(*records, palette);
     if (table.size() != 5000) {

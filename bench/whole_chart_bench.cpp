@@ -43,7 +43,7 @@ void bench_run_chart(benchmark::State& state, const Table* table, bool keep) {
     ScriptedKeyboard keyboard = ScriptedKeyboard::typing("\r");
     FakeConsole console;
     Devices devices{screen, display, keyboard, console, files};
-    const int exit_code = run_chart(devices, {}, nullptr, records.get());
+    const int exit_code = run_chart(devices, {.records = records.get()});
     // A run that went to the prompt early (a reading error) would be no measure.
     if (exit_code != 0 || !console.errors.empty() || keyboard.waits != 1) {
       state.SkipWithError("the chart did not read the whole table");

@@ -8,6 +8,7 @@
 #include "program/check.hpp"
 #include "program/command_line.hpp"
 #include "program/explorer_data.hpp"
+#include "program/exit_codes.hpp"
 #include "program/export.hpp"
 #include "program/main_sequence.hpp"
 #include "platform/png/png_file.hpp"
@@ -24,7 +25,7 @@ namespace {
 
 int show_in_window(const ornavel::RunRequest& request, const std::string& unreserved) {
   using namespace ornavel;
-  int exit_code = 255;
+  int status = exit_code::kFatal;
   {
     PosixConsole console;
     if (!unreserved.empty()) {
@@ -44,18 +45,18 @@ int show_in_window(const ornavel::RunRequest& request, const std::string& unrese
       window.set_four_three(request.aspect);
       window.follow_pointer(records.get());
       window.save_pictures(&pictures, &console);
-      std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(window);
+      std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(window, request.window_input);
       SdlReadWait read_wait(window);
       PosixFileSystem files(SysCalls::real(), &read_wait);
       Devices devices{*screen, window, *keyboard, console, files};
-      exit_code = run_chart(devices, request.table, nullptr, records.get());
+      status = run_chart(devices, {.table = request.table, .records = records.get()});
     } catch (const std::exception& e) {
       console.diagnostic(std::string("ornavel: ") + e.what());
     }
   }
   // The program's handlers stay to the end: a Ctrl-C in the last moments is
   // remembered like any other instead of ending the process by the signal.
-  return exit_code;
+  return status;
 }
 
 int write_picture(const ornavel::RunRequest& request) {
@@ -67,7 +68,7 @@ int write_picture(const ornavel::RunRequest& request) {
     return run_export(request, files, console, pictures);
   } catch (const std::exception& e) {
     console.diagnostic(std::string("ornavel: ") + e.what());
-    return 1;
+    return exit_code::kExportFailed;
   }
 }
 
@@ -79,7 +80,7 @@ int check(const ornavel::RunRequest& request) {
     return run_check(request.table, request.all, files, console);
   } catch (const std::exception& e) {
     console.diagnostic(std::string("ornavel: ") + e.what());
-    return 2;
+    return exit_code::kCheckUnreadable;
   }
 }
 

@@ -32,7 +32,7 @@ struct TitledRun {
       for (auto [x, y] : at) titles.push_back(records->title_at(x, y));
     };
     Devices devices{*screen, display, keyboard, console, files};
-    EXPECT_EQ(run_chart(devices, {}, nullptr, records.get()), 0);
+    EXPECT_EQ(run_chart(devices, {.records = records.get()}), 0);
   }
 };
 

@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include "program/options.hpp"
 
 namespace ornavel {
 namespace {
@@ -37,8 +41,16 @@ Outcome run(std::vector<const char*> arguments) {
 }
 
 // "Ornavel <major>.<minor> (build <major>.<minor>.<patch>...)": the short
-// release first, and the build's full version agreeing with it.
-const std::regex kVersionLine(R"(Ornavel (\d+)\.(\d+) \(build \1\.\2\.\d+[^)\n]*\)\n)");
+// release first, and the build's full version agreeing with it; then the
+// copyright and the licence.
+const std::regex kVersionLine(
+    R"(Ornavel (\d+)\.(\d+) \(build \1\.\2\.\d+[^)\n]*\)\n)"
+    "Copyright \\(C\\) 2026 The Ornavel authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n");
+
+constexpr std::string_view kTryHelp = "Try 'ornavel --help' for more information.\n";
 
 TEST(CommandLine, NoArgumentsRunsTheProgramSilently) {
   const Outcome o = run({});
@@ -47,12 +59,25 @@ TEST(CommandLine, NoArgumentsRunsTheProgramSilently) {
   EXPECT_EQ(o.err, "");
 }
 
-TEST(CommandLine, VersionIsOneLineOnStandardOutput) {
-  const Outcome o = run({"--version"});
-  ASSERT_TRUE(o.code.has_value());
-  EXPECT_EQ(*o.code, 0);
-  EXPECT_TRUE(std::regex_match(o.out, kVersionLine)) << o.out;
-  EXPECT_EQ(o.err, "");
+TEST(CommandLine, VersionWithCopyrightAndLicenceOnStandardOutput) {
+  for (const char* spelling : {"--version", "-V", "--ver", "--v"}) {
+    SCOPED_TRACE(spelling);
+    const Outcome o = run({spelling});
+    ASSERT_TRUE(o.code.has_value());
+    EXPECT_EQ(*o.code, 0);
+    EXPECT_TRUE(std::regex_match(o.out, kVersionLine)) << o.out;
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+TEST(CommandLine, HelpByEverySpelling) {
+  const std::string help = run({"--help"}).out;
+  for (const char* spelling : {"-h", "--he", "--h"}) {
+    SCOPED_TRACE(spelling);
+    const Outcome o = run({spelling});
+    EXPECT_EQ(o.code, std::optional<int>(0));
+    EXPECT_EQ(o.out, help);
+  }
 }
 
 TEST(CommandLine, HelpNamesEveryOptionAndNothingOnStandardError) {
@@ -62,7 +87,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndNothingOnStandardError) {
   EXPECT_EQ(o.out.rfind("Usage: ornavel", 0), 0u) << o.out;
   EXPECT_NE(o.out.find("--help"), std::string::npos);
   EXPECT_NE(o.out.find("--version"), std::string::npos);
-  for (const char* option : {"--table", "--export", "--scale", "--check", "--all", "--aspect", "F12", "FILE"}) {
+  for (const char* option : {"--table", "--export", "--scale", "--check", "--all", "--info", "--chain", "--aspect",
+                             "--window-input", "F12", "FILE"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(o.out.find("elements.csv"), std::string::npos);
@@ -109,6 +135,9 @@ TEST(CommandLine, TablesAndPicturesThatRun) {
       {"--check", {"--check"}, Mode::kCheck, "", "", 1},
       {"--check and a table", {"t.csv", "--check"}, Mode::kCheck, "t.csv", "", 1},
       {"--check --table", {"--check", "--table=t.csv"}, Mode::kCheck, "t.csv", "", 1},
+      {"abbreviations, with and without =", {"--tab", "t.csv", "--exp=c.png", "--sc", "2"}, Mode::kExport, "t.csv",
+       "c.png", 2},
+      {"after --, a lone dash", {"--", "-"}, Mode::kWindow, "-", "", 1},
   };
   {
     const Outcome o = run({"--aspect", "t.csv"});
@@ -116,6 +145,10 @@ TEST(CommandLine, TablesAndPicturesThatRun) {
     EXPECT_TRUE(o.request.aspect);
     EXPECT_EQ(o.request.mode, Mode::kWindow);
     EXPECT_FALSE(run({"t.csv"}).request.aspect);
+    const Outcome window_input = run({"--window-input", "--aspect"});
+    EXPECT_FALSE(window_input.code.has_value());
+    EXPECT_TRUE(window_input.request.window_input);
+    EXPECT_FALSE(run({"--aspect"}).request.window_input);
   }
   for (const std::vector<const char*>& arguments :
        {std::vector<const char*>{"--check", "--all"}, std::vector<const char*>{"--all", "t.csv", "--check"}}) {
@@ -147,10 +180,19 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
   };
   const Case cases[] = {
       {{"--x"}, "ornavel: unknown option '--x'"},
-      {{"-h"}, "ornavel: unknown option '-h'"},
+      {{"-x"}, "ornavel: unknown option '-x'"},
+      {{"-xV"}, "ornavel: unknown option '-x'"},
+      {{"--aspect", "-x", "a.csv"}, "ornavel: unknown option '-x'"},
       {{"-"}, "ornavel: unknown option '-'"},
       {{"--HELP"}, "ornavel: unknown option '--HELP'"},
-      {{"--vers"}, "ornavel: unknown option '--vers'"},
+      {{"--versions"}, "ornavel: unknown option '--versions'"},
+      {{"--ver=1"}, "ornavel: option '--version' takes no value"},
+      {{"--window-input=yes"}, "ornavel: option '--window-input' takes no value"},
+      {{"--window-input", "--window-input"}, "ornavel: option '--window-input' given twice"},
+      {{"--window-input", "--check"}, "ornavel: option '--window-input' is for the window, not '--check'"},
+      {{"--export=c.png", "--window-input"}, "ornavel: option '--window-input' is for the window, not '--export'"},
+      {{"--", "a.csv", "b.csv"}, "ornavel: one table only, not both 'a.csv' and 'b.csv'"},
+      {{"--tab"}, "ornavel: option '--table' needs a value"},
       {{"--x=1"}, "ornavel: unknown option '--x=1'"},
       {{"--version=1"}, "ornavel: option '--version' takes no value"},
       {{"--help="}, "ornavel: option '--help' takes no value"},
@@ -198,8 +240,41 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
     ASSERT_TRUE(o.code.has_value());
     EXPECT_EQ(*o.code, 2);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, c.line + "\n");
+    EXPECT_EQ(o.err, c.line + "\n" + std::string(kTryHelp));
   }
+}
+
+// Abbreviations by a table whose names share a start, as a later option may
+// share one with today's: a start that fits two is refused and names both; a
+// whole name is never an abbreviation of a longer one.
+TEST(CommandLine, AStartThatFitsSeveralOptionsIsRefused) {
+  static constexpr OptionSpec kAlike[] = {
+      {OptionId::kExport, "export", '\0', "PICTURE.png", ""},
+      {OptionId::kScale, "expand", '\0', "N", ""},
+      {OptionId::kTable, "table", '\0', "FILE", ""},
+      {OptionId::kCheck, "tab", '\0', "", ""},
+  };
+  auto run_alike = [](std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "ornavel");
+    std::ostringstream out, err;
+    const CommandLine line =
+        handle_command_line(static_cast<int>(arguments.size()), arguments.data(), kAlike, out, err);
+    return std::make_pair(line, err.str());
+  };
+  const auto [ambiguous, ambiguous_err] = run_alike({"--exp", "c.png"});
+  EXPECT_EQ(ambiguous.stop_with, std::optional<int>(2));
+  EXPECT_EQ(ambiguous_err, "ornavel: option '--exp' is ambiguous; possibilities: '--export' '--expand'\n" +
+                               std::string(kTryHelp));
+  const auto [with_value, with_value_err] = run_alike({"--ex=c.png"});
+  EXPECT_EQ(with_value_err, "ornavel: option '--ex' is ambiguous; possibilities: '--export' '--expand'\n" +
+                                std::string(kTryHelp));
+  const auto [longer, longer_err] = run_alike({"--expo", "c.png", "--expa=2"});
+  EXPECT_FALSE(longer.stop_with.has_value()) << longer_err;
+  EXPECT_EQ(longer.request.picture, "c.png");
+  EXPECT_EQ(longer.request.scale, 2);
+  const auto [whole, whole_err] = run_alike({"--tab"});  // "tab" itself, not "table" without its value
+  EXPECT_FALSE(whole.stop_with.has_value()) << whole_err;
+  EXPECT_EQ(whole.request.mode, RunRequest::Mode::kCheck);
 }
 
 // Read in order: what comes first decides, an answer or a mistake.
@@ -212,11 +287,62 @@ TEST(CommandLine, TheFirstOfAnAnswerAndAMistakeDecides) {
   const Outcome mistake_first = run({"--bad", "--version"});
   EXPECT_EQ(mistake_first.code, std::optional<int>(2));
   EXPECT_EQ(mistake_first.out, "");
-  EXPECT_EQ(mistake_first.err, "ornavel: unknown option '--bad'\n");
+  EXPECT_EQ(mistake_first.err, "ornavel: unknown option '--bad'\n" + std::string(kTryHelp));
 
   const Outcome table_value = run({"--table", "--help"});  // a value, not an option
   EXPECT_FALSE(table_value.code.has_value());
   EXPECT_EQ(table_value.request.table.path, "--help");
+}
+
+// The manual page's OPTIONS section (docs/ornavel.1.in) and the table of
+// options agree: every option has one entry there, under its long name and
+// its letter, and the page describes no option the program does not take.
+TEST(CommandLine, TheManualPageDescribesEveryOptionOfTheTable) {
+  std::ifstream page(std::string(ORNAVEL_SOURCE_DIR) + "/docs/ornavel.1.in");
+  ASSERT_TRUE(page) << "no docs/ornavel.1.in";
+  std::vector<std::string> labels;  // the line after each .TP of OPTIONS
+  bool in_options = false, label_next = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.rfind(".SH", 0) == 0) in_options = line == ".SH OPTIONS";
+    if (!in_options) continue;
+    if (label_next) labels.push_back(line);
+    label_next = line == ".TP";
+  }
+  ASSERT_FALSE(labels.empty()) << "no entries under .SH OPTIONS";
+  // A hyphen inside a name is written \- there too.
+  const std::regex long_form(R"(\\-\\-([a-z](?:[a-z]|\\-)*))");
+  const std::regex letter_form(R"((?:^|[\s"])\\-([A-Za-z])(?![A-Za-z-]))");
+  std::set<std::string> described;  // "--name" and "-x", as the labels give them
+  std::vector<std::set<std::string>> entries;
+  for (const std::string& label : labels) {
+    std::set<std::string> names;
+    for (std::sregex_iterator it(label.begin(), label.end(), long_form), end; it != end; ++it) {
+      names.insert("--" + std::regex_replace((*it)[1].str(), std::regex(R"(\\-)"), "-"));
+    }
+    for (std::sregex_iterator it(label.begin(), label.end(), letter_form), end; it != end; ++it) {
+      names.insert("-" + (*it)[1].str());
+    }
+    described.insert(names.begin(), names.end());
+    entries.push_back(names);
+  }
+  std::set<std::string> in_table;
+  for (const OptionSpec& option : kOptions) {
+    const std::string name = "--" + std::string(option.name);
+    in_table.insert(name);
+    int entries_naming = 0;
+    for (const auto& names : entries) {
+      if (!names.count(name)) continue;
+      ++entries_naming;
+      if (option.letter != '\0') {
+        EXPECT_TRUE(names.count(std::string("-") + option.letter)) << name << "'s entry lacks -" << option.letter;
+      }
+    }
+    EXPECT_EQ(entries_naming, 1) << name << " has " << entries_naming << " entries in OPTIONS";
+    if (option.letter != '\0') in_table.insert(std::string("-") + option.letter);
+  }
+  for (const std::string& name : described) {
+    EXPECT_TRUE(in_table.count(name)) << "the page's OPTIONS describe " << name << ", which is not in the table";
+  }
 }
 
 // A stream buffer that refuses every byte, as a full disk or a closed pipe does.
@@ -304,7 +430,7 @@ TEST_F(RealStreams, AnswersGoToStandardOutputAndMistakesToStandardError) {
   const Captured mistake = call({"--foo"});
   EXPECT_EQ(mistake.code, std::optional<int>(2));
   EXPECT_EQ(mistake.out, "");
-  EXPECT_EQ(mistake.err, "ornavel: unknown option '--foo'\n");
+  EXPECT_EQ(mistake.err, "ornavel: unknown option '--foo'\n" + std::string(kTryHelp));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(ExplorerData, TheSelectionsTitleIsThePointersReadout) {
   });
   FakeConsole console;
   Devices devices{*screen, display, keyboard, console, files};
-  run_chart(devices, {}, nullptr, records.get());
+  run_chart(devices, {.records = records.get()});
   const Table table = explorer_table(*records, palette);
   ASSERT_EQ(table.size(), 3559u);
   EXPECT_EQ(explorer::selection_title(table, 3558), pointer_u);

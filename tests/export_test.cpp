@@ -61,7 +61,7 @@ Written window_picture(MemoryFileSystem& files, const TableChoice& table) {
     seen.palette = screen.palette();
   };
   Devices devices{screen, display, keyboard, console, files};
-  run_chart(devices, table);
+  run_chart(devices, {.table = table});
   return seen;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "program/shipped_table.hpp"
+#include "chart/colouring.hpp"
 #include "program/main_sequence.hpp"
 #include "runctl/trap.hpp"
 #include "support/null_display.hpp"
@@ -46,6 +47,7 @@ struct ProgramRun {
 
   TableChoice table;
   ChartOutcome outcome;
+  const Colouring* colouring = nullptr;
 
   int go() {
     keyboard.on_first_wait = [this] {
@@ -56,7 +58,7 @@ struct ProgramRun {
       prompt_column = screen.cursor_column();
     };
     Devices devices{screen, display, keyboard, console, files};
-    exit_code = run_chart(devices, table, &outcome);
+    exit_code = run_chart(devices, {.table = table, .outcome = &outcome, .colouring = colouring});
     return exit_code;
   }
   std::uint8_t pixel(int x, int y) const { return at_prompt[y * 320 + x]; }
@@ -117,6 +119,38 @@ TEST(MainSequence, SetUpLeavesTheGreyRampTheMarkerRedAndTheTitleBlock) {
       }
     EXPECT_TRUE(ink) << "row " << row + 1;
   }
+}
+
+// Another colouring through RunOptions: its ramp and marker in the palette,
+// its rule for every record; a ramp value that is no 32-bit number stops the
+// palette's step with the fatal report for that step.
+TEST(MainSequence, AColouringOfItsOwnSetsThePaletteAndColoursTheRecords) {
+  struct BlueSteps final : Colouring {
+    double factor = 65536.0;  // the blue level
+    Ramp ramp() const override { return {1, 3}; }
+    double ramp_value(float index) const override { return index * factor; }
+    Entry marker() const override { return {255, 63 * 256}; }  // green
+    float colour_of(float, UnitCode, float, RunControl&, StepId) const override { return 2; }
+    std::string colour_name(std::uint8_t) const override { return ""; }
+    std::string drawn_in(std::uint8_t) const override { return ""; }
+  } blue;
+  ProgramRun run;
+  run.colouring = &blue;
+  run.files.add("elements.csv", kHeader + record(100, 50, "1", "s") + record(101, 51, "-", "st"));
+  EXPECT_EQ(run.go(), 0);
+  const auto& palette = run.palette_at_prompt;
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(palette[i], (Rgb6{0, 0, static_cast<std::uint8_t>(i)})) << i;
+  for (int i = 4; i < 255; ++i) EXPECT_EQ(palette[i], default_palette()[i]) << i;
+  EXPECT_EQ(palette[255], (Rgb6{0, 63, 0}));
+  EXPECT_EQ(run.pixel(50, 100), 2);
+  EXPECT_EQ(run.pixel(51, 101), 2);
+
+  blue.factor = 1e10;  // no 32-bit number
+  ProgramRun overflowing;
+  overflowing.colouring = &blue;
+  overflowing.files.add("elements.csv", kHeader);
+  EXPECT_EQ(overflowing.go(), 255);
+  EXPECT_EQ(overflowing.console.out, "\r\nOverflow in line 0 of module ORNAVEL  at address 0002:0000\r\n");
 }
 
 // Tables the reading rejects: nothing is plotted, the prompt still waits on

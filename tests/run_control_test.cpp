@@ -1,13 +1,67 @@
 // Trap states and the fatal report.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
 #include "runctl/fatal_report.hpp"
 #include "runctl/trap.hpp"
+#include "runctl/whole_number.hpp"
 
 namespace ornavel {
 namespace {
 
 const StepId kStep{0, 11, 0};
+
+// The whole number a value becomes, or nothing when it overflows.
+template <class Convert>
+std::optional<std::int64_t> converted(Convert convert, double value) {
+  try {
+    return convert(value);
+  } catch (const RaisedError& e) {
+    EXPECT_EQ(e.number(), err::kOverflow);
+    return std::nullopt;
+  }
+}
+
+// Nearest, ties to even, in every rounding mode; Overflow just past each end.
+TEST(WholeNumber, NearestTiesToEvenAndOverflowAtBothEnds) {
+  struct Case {
+    double value;
+    std::optional<std::int64_t> as16, as32;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {0.5, 0, 0},
+      {1.5, 2, 2},
+      {2.5, 2, 2},
+      {-2.5, -2, -2},
+      {-0.49999999999999994, 0, 0},
+      {2.5000000000000004, 3, 3},
+      {32767.5, std::nullopt, 32768},  // the tie goes to 32768, which a 16-bit integer lacks
+      {32767.49, 32767, 32767},
+      {-32768.5, -32768, -32768},
+      {-32768.50000001, std::nullopt, -32769},
+      {2147483647.5, std::nullopt, std::nullopt},
+      {2147483646.5, std::nullopt, 2147483646},
+      {-2147483648.5, std::nullopt, -2147483648LL},
+      {-2147483649.0, std::nullopt, std::nullopt},
+      {63.0 * 65793.0, std::nullopt, 4144959},  // the grey ramp's brightest entry
+      {nan, std::nullopt, std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt, std::nullopt},
+  };
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.value << " in rounding mode " << mode);
+      EXPECT_EQ(converted([](double v) { return std::int64_t{to_int16(v)}; }, c.value), c.as16);
+      EXPECT_EQ(converted([](double v) { return std::int64_t{to_int32(v)}; }, c.value), c.as32);
+    }
+  }
+  std::fesetround(FE_TONEAREST);
+}
 
 TEST(RunControl, NoTrapMakesEveryErrorFatal) {
   RunControl control;

@@ -322,8 +322,8 @@ TEST_F(SdlFrontEndTest, FourThreeIsCrispAcrossAndSmoothedOnlyAtRowEdges) {
   ASSERT_EQ(frame.height, 720);
   auto colour = [&](int x, int y) -> std::uint32_t {
     const Rgb6 c = screen.palette()[screen.pixel(x, y)];
-    return 0xFF000000u | std::uint32_t{level_to_8bit(c.r)} << 16 | std::uint32_t{level_to_8bit(c.g)} << 8 |
-           level_to_8bit(c.b);
+    return 0xFF000000u | std::uint32_t{eight_bit_level(c.r)} << 16 | std::uint32_t{eight_bit_level(c.g)} << 8 |
+           eight_bit_level(c.b);
   };
   int wrong = 0;
   for (int y = 0; y < 200; ++y) {

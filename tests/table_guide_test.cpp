@@ -264,5 +264,32 @@ TEST(TableGuide, OrnavelCheckOfEveryExampleFileGivesItsStatus) {
   }
 }
 
+// The guide's table of unit codes names every code of the unit table, and no
+// other: a code added to the table must be added to the guide too.
+TEST(TableGuide, TheUnitCodesTableNamesEveryCodeOfTheUnitTable) {
+  std::ifstream in(std::string(ORNAVEL_SOURCE_DIR) + "/docs/table-format.md");
+  ASSERT_TRUE(in);
+  std::set<std::string> in_guide;
+  bool in_section = false;
+  const std::regex code_in_quotes("`([^`]*)`");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("## ", 0) == 0) in_section = line == "## Unit codes";
+    if (!in_section || line.rfind("| `", 0) != 0) continue;
+    const std::string first_column = line.substr(1, line.find('|', 1) - 1);
+    for (std::sregex_iterator it(first_column.begin(), first_column.end(), code_in_quotes), end; it != end; ++it) {
+      in_guide.insert((*it)[1].str());
+    }
+  }
+  ASSERT_FALSE(in_guide.empty()) << "no code table under '## Unit codes'";
+  std::set<std::string> in_table;
+  for (const UnitCode& code : unit_table_codes()) {
+    std::string text{static_cast<char>(code[0]), static_cast<char>(code[1])};
+    while (!text.empty() && text.back() == ' ') text.pop_back();  // a one-letter code, padded
+    in_table.insert(text);
+  }
+  for (const std::string& code : in_table) EXPECT_TRUE(in_guide.count(code)) << "the guide lacks `" << code << "`";
+  for (const std::string& code : in_guide) EXPECT_TRUE(in_table.count(code)) << "the guide names `" << code << "`, which the unit table lacks";
+}
+
 }  // namespace
 }  // namespace ornavel

@@ -96,6 +96,12 @@ std::optional<double> seconds_in_unit(UnitCode folded) {
   return static_cast<double>(unit->factor);
 }
 
+std::vector<UnitCode> unit_table_codes() {
+  std::vector<UnitCode> codes;
+  for (const Unit& unit : kUnits) codes.push_back(unit.code);
+  return codes;
+}
+
 float ln10_constant() {
   const float ten = 10.0f;
   return static_cast<float>(natural_log(ten));

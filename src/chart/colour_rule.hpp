@@ -2,6 +2,7 @@
 // Durations to colour indices: seconds by the unit table, then one grey step
 // per factor 10^(2/3) of the decimal logarithm, 1 s at grey 15.
 #include <optional>
+#include <vector>
 
 #include "chart/record_store.hpp"
 #include "runctl/trap.hpp"
@@ -19,6 +20,8 @@ enum class UnitKind : std::uint8_t {
   kTime,        // a unit of time: the duration decides
 };
 UnitKind unit_kind(UnitCode folded);
+// Every code of the unit table, folded, in the order it is searched.
+std::vector<UnitCode> unit_table_codes();
 
 // Seconds in one of a unit of time, as the unit table stores the factor (1
 // for "s "); none for a code that is no unit of time.

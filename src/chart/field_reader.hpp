@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "chart/byte_source.hpp"
-#include "chart/number_rules.hpp"
+#include "chart/number_rules.hpp"  // the numeric field's window
 #include "chart/record_store.hpp"
 #include "chart/table_position.hpp"
 
@@ -106,9 +106,6 @@ class FieldReader {
   // A text field into `value` (cleared first).
   void read_text(TextValue& value);
   void read_text(TextHead& value);
-  // A numeric field into an integer field and into a float field.
-  std::int16_t read_integer() { return integer_field_value(read_number_text()); }
-  float read_float() { return float_field_value(read_number_text()); }
 
   // How many fields so far ended at a line end (CR, or CR LF): when reading
   // a field raises it, that field ended at one.

@@ -60,9 +60,6 @@ struct RecordNames {
 // the full length is left out.
 std::string shown_name(std::string_view stored);
 
-// Any text as valid UTF-8: every byte that begins no valid character as '?'.
-std::string valid_utf8(std::string_view text);
-
 // A stored text of `length` bytes at most as valid UTF-8, a character cut
 // short at its end left out when the text is that long.
 std::string shown_text(std::string_view stored, std::size_t length);

@@ -10,6 +10,7 @@
 #include "chart/number_syntax.hpp"
 #include "chart/number_text.hpp"
 #include "chart/record_store.hpp"
+#include "chart/shown_text.hpp"
 #include "chart/table_observer.hpp"
 #include "chart/table_reader.hpp"
 #include "devices/frame.hpp"
@@ -20,44 +21,12 @@ namespace {
 
 constexpr std::size_t kShownBytes = 40;
 
-// A field's text in a message: in single quotes, control bytes as \xNN,
-// long texts cut (between characters) with "...".
-std::string quoted(Bytes text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::size_t shown = text.size();
-  if (shown > kShownBytes) {
-    shown = kShownBytes;
-    while (shown > 0 && (text[shown] & 0xC0) == 0x80) --shown;  // not inside a UTF-8 character
-  }
-  std::string out = "'";
-  for (std::size_t i = 0; i < shown; ++i) {
-    const std::uint8_t b = text[i];
-    if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  if (shown < text.size()) out += "...";
-  return out + "'";
-}
+// A field's text in a message, long texts cut.
+std::string quoted(Bytes text) { return ornavel::quoted(text, kShownBytes); }
 
 // A unit code's two bytes exactly: every byte outside printable ASCII as \xNN.
 std::string quoted(UnitCode code) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "'";
-  for (std::uint8_t b : code) {
-    if (b < 0x20 || b >= 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  return out + "'";
+  return "'" + printable(as_text(Bytes(code.data(), code.size())), Keep::kPrintableAscii) + "'";
 }
 
 bool all_blank(Bytes rest) {
@@ -75,7 +44,8 @@ const char* field_name(int field) {
 
 class CheckObserver final : public TableObserver {
  public:
-  explicit CheckObserver(const TableReader& reader) : reader_(reader), ln10_(ln10_constant()) {}
+  CheckObserver(const TableReader& reader, const Colouring& colouring)
+      : reader_(reader), colouring_(colouring), ln10_(ln10_constant()) {}
 
   void field_begins(std::int64_t record, int field, TablePosition at) override {
     note_line_feed();
@@ -134,16 +104,14 @@ class CheckObserver final : public TableObserver {
     const int row = store.row[slot], column = store.column[slot];
     const UnitCode folded = fold_unit_code(store.unit[slot]);
     const UnitKind kind = unit_kind(folded);
-    if (kind == UnitKind::kNotInTable) {
-      add(k, 7, "the unit code " + quoted(store.unit[slot]) + " is not in the unit table: drawn black");
-    }
     const float duration = store.duration[slot];
+    if (kind == UnitKind::kNotInTable) {
+      add(k, 7, "the unit code " + quoted(store.unit[slot]) + " is not in the unit table: drawn " +
+                    colouring_.drawn_in(colour_of(duration, folded)));
+    }
     if (kind == UnitKind::kTime && !(duration > 0.0f)) {
-      RunControl control;
-      control.arm(TrapState::kNextStep);
-      const int colour = static_cast<int>(colour_rule(duration, folded, ln10_, control, {}));
       add(k, 6, quoted(Bytes(duration_text_)) + " is read as " + shortest_text(duration) +
-                    ", which has no logarithm: drawn " + (colour == 0 ? std::string("black") : "in grey " + std::to_string(colour)));
+                    ", which has no logarithm: drawn " + colouring_.drawn_in(colour_of(duration, folded)));
     }
     const std::string where = "row " + std::to_string(row) + ", column " + std::to_string(column);
     if (row < 0 || row >= FrameView::kHeight || column < 0 || column >= FrameView::kWidth) {
@@ -203,6 +171,13 @@ class CheckObserver final : public TableObserver {
   }
 
  private:
+  // The colour the plot loop gives the record, under its next-step trap.
+  std::uint8_t colour_of(float duration, UnitCode folded) const {
+    RunControl control;
+    control.arm(TrapState::kNextStep);
+    return static_cast<std::uint8_t>(colouring_.colour_of(duration, folded, ln10_, control, {}));
+  }
+
   void add(std::int64_t record, int field, std::string message) {
     findings_.push_back({(record == 0 ? header_ : fields_)[field], record, field, std::move(message)});
   }
@@ -216,6 +191,7 @@ class CheckObserver final : public TableObserver {
   }
 
   const TableReader& reader_;
+  const Colouring& colouring_;
   const float ln10_;
   std::array<TablePosition, 11> header_{};  // by field number
   std::array<TablePosition, 11> fields_{};  // of the record being read
@@ -236,12 +212,12 @@ class CheckObserver final : public TableObserver {
 
 }  // namespace
 
-CheckReport check_table(InputFile& file) {
+CheckReport check_table(InputFile& file, const Colouring& colouring) {
   TableReader reader(file);
-  CheckObserver observer(reader);
+  CheckObserver observer(reader, colouring);
   reader.observe(&observer);
   auto store = std::make_unique<RecordStore>();
-  // The chart's own reading loop (program/main_sequence.cpp, steps 9 to 11).
+  // The chart's own reading loop (program/main_sequence.cpp, its reading steps).
   std::int64_t count = 0;
   try {
     reader.read_header();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/colouring.hpp"
 #include "chart/table_position.hpp"
 #include "devices/files.hpp"
 #include "runctl/error.hpp"
@@ -37,7 +38,7 @@ struct CheckReport {
 };
 
 // Reads `file` to its end (or to the error that stops the reading) exactly as
-// the chart does.
-CheckReport check_table(InputFile& file);
+// the chart does, and colours its records as `colouring` does.
+CheckReport check_table(InputFile& file, const Colouring& colouring = grey_ramp());
 
 }  // namespace ornavel

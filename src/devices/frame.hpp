@@ -11,6 +11,13 @@ struct Rgb6 {
   friend constexpr bool operator==(const Rgb6&, const Rgb6&) = default;
 };
 
+// The 8-bit colour of a 6-bit level, for every picture made from a frame (the
+// window, PNG files): the full range, 63 becomes 255.
+constexpr std::uint8_t eight_bit_level(std::uint8_t level) {
+  level &= 0x3F;
+  return static_cast<std::uint8_t>((level << 2) | (level >> 4));
+}
+
 // A view of a picture that stays where it is for the whole run: the display
 // keeps the view and reads through it whenever it redraws.
 struct FrameView {

@@ -1,6 +1,7 @@
 #pragma once
 // Key events as the program sees them, whatever device they came from
 // (the window's keyboard, a terminal, or bytes on standard input).
+#include <cstddef>
 #include <cstdint>
 
 namespace ornavel {
@@ -22,7 +23,11 @@ enum class KeyKind : std::uint8_t {
   kOther,       // a key the line editor does not use: it rings the bell
   kEndOfInput,  // standard input (not a terminal) has no more bytes
   kQuit,        // the window was closed, or SIGTERM / SIGHUP arrived
+  // A new kind goes before kQuit, which stays last.
 };
+
+// How many kinds there are: lists that must name every kind check it.
+inline constexpr std::size_t kKeyKindCount = static_cast<std::size_t>(KeyKind::kQuit) + 1;
 
 struct KeyEvent {
   KeyKind kind = KeyKind::kOther;

@@ -20,10 +20,4 @@ class PictureFiles {
                          std::string& failure) = 0;
 };
 
-// The 8-bit colour of a 6-bit level: the full range, 63 becomes 255.
-constexpr std::uint8_t eight_bit_level(std::uint8_t level) {
-  level &= 0x3F;
-  return static_cast<std::uint8_t>((level << 2) | (level >> 4));
-}
-
 }  // namespace ornavel

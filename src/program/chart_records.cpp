@@ -4,6 +4,7 @@
 
 #include "chart/colour_rule.hpp"
 #include "chart/number_text.hpp"
+#include "chart/shown_text.hpp"
 
 namespace ornavel {
 namespace {
@@ -13,16 +14,9 @@ constexpr std::string_view kDash = " \xe2\x80\x94 ";  // an em dash between spac
 // A unit code as a title shows it: its trailing space dropped, any byte that
 // is not printable ASCII (half a UTF-8 character, a control byte) as '?'.
 std::string shown_unit(const UnitCode& code) {
-  std::string text;
-  for (std::uint8_t b : code) text += (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : '?';
+  std::string text = masked(as_text(Bytes(code.data(), code.size())), Keep::kPrintableAscii);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-std::string shown_colour(std::uint8_t colour) {
-  if (colour == 0) return "black 0";
-  if (colour == 255) return "red 255";
-  return "grey " + std::to_string(colour);
 }
 
 }  // namespace
@@ -32,15 +26,11 @@ std::string plain_title(const TableChoice& table) {
   const std::size_t slash = table.path.find_last_of('/');
   const std::string file = slash == std::string::npos ? table.path : table.path.substr(slash + 1);
   if (file == kTableName) return "Ornavel";
-  std::string shown;
-  for (char c : file) {
-    const auto b = static_cast<unsigned char>(c);
-    shown += (b < 0x20 || b == 0x7F) ? '?' : c;
-  }
-  return "Ornavel" + std::string(kDash) + valid_utf8(shown);
+  return "Ornavel" + std::string(kDash) + valid_utf8(masked(file));
 }
 
-ChartRecords::ChartRecords(const ChartScreen& screen) : screen_(screen) {}
+ChartRecords::ChartRecords(const ChartScreen& screen, const Colouring& colouring)
+    : screen_(screen), colouring_(colouring) {}
 
 void ChartRecords::read_stopped(const RecordStore& store, std::int64_t count, std::string why) {
   *store_ = store;
@@ -79,7 +69,7 @@ std::string ChartRecords::describe(std::size_t k) const {
     const std::string shown = shown_unit(unit);
     if (!shown.empty()) text += " " + shown;
   }
-  return text + ", " + shown_colour(colours_[k]);
+  return text + ", " + colouring_.colour_name(colours_[k]);
 }
 
 std::string ChartRecords::title_at(int x, int y) const {

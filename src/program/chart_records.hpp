@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/colouring.hpp"
 #include "chart/record_names.hpp"
 #include "chart/record_store.hpp"
 #include "devices/pointer_titles.hpp"
@@ -23,8 +24,9 @@ std::string plain_title(const TableChoice& table);
 
 class ChartRecords final : public PointerTitles {
  public:
-  // `screen` is the picture the titles describe; it must outlive this.
-  explicit ChartRecords(const ChartScreen& screen);
+  // `screen` is the picture the titles describe, coloured by `colouring`;
+  // both must outlive this.
+  explicit ChartRecords(const ChartScreen& screen, const Colouring& colouring = grey_ramp());
 
   // Where the reader keeps the records' first fields.
   RecordNames& names() { return *names_; }
@@ -55,6 +57,7 @@ class ChartRecords final : public PointerTitles {
   std::string describe(std::size_t k) const;
 
   const ChartScreen& screen_;
+  const Colouring& colouring_;
   std::unique_ptr<RecordNames> names_ = std::make_unique<RecordNames>();
   std::unique_ptr<RecordStore> store_ = std::make_unique<RecordStore>();
   std::array<std::uint8_t, RecordStore::kCapacity + 1> colours_{};

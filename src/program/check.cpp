@@ -4,13 +4,14 @@
 #include <string>
 
 #include "chart/table_check.hpp"
+#include "program/exit_codes.hpp"
 
 namespace ornavel {
 namespace {
 
-constexpr int kClean = 0;
-constexpr int kFindings = 1;
-constexpr int kUnreadable = 2;
+using exit_code::kCheckClean;
+using exit_code::kCheckFindings;
+using exit_code::kCheckUnreadable;
 
 std::string plural(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -39,7 +40,7 @@ int run_check(const TableChoice& table, bool all, FileSystem& files, Console& co
     console.write(name + ": " + std::string(error_message(e.number())) + "\n");
     console.write(name + ": the table cannot be read, so the chart draws no record\n");
     files.close_all();
-    return kUnreadable;
+    return kCheckUnreadable;
   }
   const CheckReport report = check_table(*file);
   files.close_all();
@@ -78,8 +79,8 @@ int run_check(const TableChoice& table, bool all, FileSystem& files, Console& co
             std::to_string(report.sharing) + " sharing a pixel; " + findings + not_listed + "\n";
   }
   console.write(text);
-  if (report.stop) return kUnreadable;
-  return report.findings.empty() ? kClean : kFindings;
+  if (report.stop) return kCheckUnreadable;
+  return report.findings.empty() ? kCheckClean : kCheckFindings;
 }
 
 }  // namespace ornavel

@@ -1,67 +1,42 @@
 #include "program/command_line.hpp"
 
+#include <getopt.h>
+
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
+#include "chart/shown_text.hpp"
+#include "program/exit_codes.hpp"
 #include "program/shipped_table.hpp"
-#include "program/printable.hpp"
+#include "program/options.hpp"
 #include "program/version.hpp"
 
 namespace ornavel {
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 255;
-
 constexpr std::string_view kUsageStart =
-    "Usage: ornavel [--aspect] [FILE]\n"
+    "Usage: ornavel [--aspect] [--window-input] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
     "       ornavel --check [--all] [FILE]\n"
     "       ornavel --info QUERY [FILE] | --chain QUERY [FILE]\n"
-    "       ornavel --help | --version\n"
+    "       ornavel -h | --help | -V | --version\n"
     "\n"
     "Reads the table FILE (without it, elements.csv from the current directory)\n"
     "and draws one pixel per record in a 320x200 window, grey by half-life, then\n"
     "waits for ENTER at the prompt. Ctrl-C there ends the program with *Break*.\n"
-    "When standard input is not a terminal, the answer line is read from it.\n"
+    "When standard input is not a terminal, the answer line is read from it\n"
+    "(unless --window-input says otherwise).\n"
     "The shipped chart: ornavel ";  // the installed table follows
 
-constexpr std::string_view kUsageOptions =
-    "\n"
-    "\n"
-    "  FILE, --table FILE    the table to draw, opened by exactly that name\n"
-    "                          ornavel ~/tables/light.csv\n"
-    "                          ornavel --table -odd-name.csv\n"
-    "  --aspect              the window at the old screen's 4:3 shape, each row 1.2\n"
-    "                        times as tall (960x720 at 3x), crisp\n"
-    "                          ornavel --aspect\n"
-    "  --export PICTURE.png  open no window: write the chart as the window shows\n"
-    "                        it at the prompt into a PNG file, replaced whole\n"
-    "                          ornavel --export chart.png\n"
-    "  --scale N             with --export: each pixel as N x N (1 to 8; 1 if not given)\n"
-    "                          ornavel --export chart-960x600.png --scale 3\n"
-    "  --check               open no window: read the table by the chart's rules and\n"
-    "                        list what makes the chart differ from what it seems to\n"
-    "                        say, as FILE:LINE:COLUMN: warning: record N, field F: ...\n"
-    "                          ornavel --check ~/tables/light.csv\n"
-    "  --info QUERY          open no window: print every field of the first record\n"
-    "                        the search finds (238U, U-238, uranium 238, Z=92),\n"
-    "                        its half-life in seconds and its old grey\n"
-    "                          ornavel --info uranium-238\n"
-    "  --chain QUERY         open no window: print that record's decay chain by the\n"
-    "                        largest branch, one step a line: parent, mode,\n"
-    "                        daughter, half-life\n"
-    "                          ornavel --chain 238U\n"
-    "  --all                 with --check: also the findings that follow from a\n"
-    "                        slide of the fields out of their lines, not only\n"
-    "                        their number\n"
-    "  --help                show this text and exit\n"
-    "  --version             show the version and exit: ornavel --version\n"
+constexpr std::string_view kUsageEnd =
     "  --                    every argument after it is the table: ornavel -- --odd.csv\n"
     "\n"
+    "A long option may be shortened to any unambiguous start (--exp), and its\n"
+    "value written after an equals sign (--scale=3).\n"
     "In the window, the title names the record under the pointer, and F12 saves\n"
     "the picture to ornavel-YYYYMMDD-HHMMSS.png in the current directory.\n"
     "\n"
@@ -71,21 +46,49 @@ constexpr std::string_view kUsageOptions =
     "--info and --chain: 0, or 1 when no record matches.\n"
     "More in the manual page ornavel(1).\n";
 
-std::string usage() {
-  return std::string(kUsageStart) + std::string(kShippedTable) + std::string(kUsageOptions);
+constexpr std::string_view kTryHelp = "Try 'ornavel --help' for more information.\n";
+
+constexpr std::size_t kHelpColumn = 24;  // where the descriptions begin
+
+// "-h, --help" or "--table FILE".
+std::string option_label(const OptionSpec& option) {
+  std::string label;
+  if (option.letter != '\0') label += std::string("-") + option.letter + ", ";
+  label += "--" + std::string(option.name);
+  if (!option.value.empty()) label += " " + std::string(option.value);
+  return label;
 }
 
-std::string version_line() {
-  return "Ornavel " + std::string(kRelease) + " (build " + std::string(kBuildVersion) + ")\n";
+std::string usage(OptionTable options) {
+  std::string text = std::string(kUsageStart) + std::string(kShippedTable) + "\n\n";
+  for (const OptionSpec& option : options) {
+    std::string label = "  " + option_label(option);
+    label.resize(std::max(label.size() + 2, kHelpColumn), ' ');
+    std::string_view help = option.help;
+    for (bool first = true; !help.empty(); first = false) {
+      const std::size_t end = help.find('\n');
+      text += (first ? label : std::string(kHelpColumn, ' ')) + std::string(help.substr(0, end)) + "\n";
+      help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+    }
+  }
+  return text + std::string(kUsageEnd);
+}
+
+std::string version_text() {
+  return "Ornavel " + std::string(kRelease) + " (build " + std::string(kBuildVersion) + ")\n" +
+         "Copyright (C) 2026 The Ornavel authors\n"
+         "License MIT: <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 // Writes the answer; a full disk or a closed pipe is not a success.
 int answer(std::string_view text, std::ostream& out, std::ostream& err) {
   out << text;
   out.flush();
-  if (out) return kExitOk;
+  if (out) return exit_code::kOk;
   err << "ornavel: cannot write to standard output\n";
-  return kExitFailure;
+  return exit_code::kFatal;
 }
 
 bool ends_with_png(std::string_view name) {
@@ -96,84 +99,74 @@ bool ends_with_png(std::string_view name) {
          name[name.size() - 5] != '/';
 }
 
-// Walks the arguments; the first answer or mistake stops the walk.
+// getopt_long's code for an option: its letter, else a code above every byte.
+constexpr int kFirstLongCode = 256;
+int code_of(OptionTable options, std::size_t row) {
+  return options[row].letter != '\0' ? options[row].letter : kFirstLongCode + static_cast<int>(row);
+}
+const OptionSpec* option_of_code(OptionTable options, int code) {
+  for (std::size_t row = 0; row < options.size(); ++row) {
+    if (code_of(options, row) == code) return &options[row];
+  }
+  return nullptr;
+}
+
+std::string dashed(const OptionSpec& option) { return "--" + std::string(option.name); }
+
+// Walks the arguments in order through getopt_long; the first answer or
+// mistake stops the walk.
 class Parser {
  public:
-  struct Answer { std::string_view option; };
+  struct Answer { OptionId option; };
   struct Mistake { std::string line; };
   using Stop = std::variant<std::monostate, Answer, Mistake>;
 
-  Parser(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+  Parser(int argc, const char* const* argv, OptionTable options) : argv_(argv, argv + argc), options_(options) {}
 
   Stop parse(RunRequest& request) {
-    bool options_end = false;
-    for (i_ = 1; i_ < argc_; ++i_) {
-      const std::string_view argument = arg(i_);
-      if (options_end || argument.empty() || argument[0] != '-') {
-        if (Stop stop = take_table(request, argument); !std::holds_alternative<std::monostate>(stop)) return stop;
-        continue;
-      }
-      if (argument == "--") {
-        options_end = true;
-        continue;
-      }
-      const std::size_t equals = argument.find('=');
-      const std::string_view name = argument.substr(0, equals);
-      std::optional<std::string_view> inline_value;
-      if (equals != std::string_view::npos && argument.rfind("--", 0) == 0) inline_value = argument.substr(equals + 1);
-      if (!inline_value) {
-        if (argument == "--help" || argument == "--version") return Answer{argument};
-      } else if (name == "--help" || name == "--version") {
-        return Mistake{"ornavel: option '" + std::string(name) + "' takes no value"};
-      }
+    std::vector<option> long_options;
+    // "-": words that are no options come back in order, as code 1; ":": a
+    // missing value is told apart from an unknown option.
+    std::string letters = "-:";
+    for (std::size_t row = 0; row < options_.size(); ++row) {
+      const OptionSpec& spec = options_[row];
+      const int has_value = spec.value.empty() ? no_argument : required_argument;
+      // The names are literals, so NUL-terminated as getopt_long needs them.
+      long_options.push_back({spec.name.data(), has_value, nullptr, code_of(options_, row)});
+      if (spec.letter != '\0') letters += std::string(1, spec.letter) + (spec.value.empty() ? "" : ":");
+    }
+    long_options.push_back({nullptr, 0, nullptr, 0});
 
-      if (name == "--aspect") {
-        if (inline_value) return Mistake{"ornavel: option '--aspect' takes no value"};
-        if (request.aspect) return Mistake{"ornavel: option '--aspect' given twice"};
-        request.aspect = true;
-        continue;
+    const int argc = static_cast<int>(argv_.size());
+    // getopt_long reorders only the array of pointers, never the arguments.
+    std::vector<char*> argv;
+    for (int i = 0; i < argc; ++i) argv.push_back(const_cast<char*>(argv_[i] != nullptr ? argv_[i] : ""));
+    argv.push_back(nullptr);
+    opterr = 0;  // its messages are the program's own
+    optind = 0;  // a fresh walk
+    for (;;) {
+      const int code = getopt_long(argc, argv.data(), letters.c_str(), long_options.data(), nullptr);
+      if (code == -1) break;
+      Stop stop;
+      if (code == 1) {
+        // A lone "-" would mean standard input to many programs; here it is
+        // no table name unless it comes after "--".
+        if (std::string_view(optarg) == "-") return Mistake{"ornavel: unknown option '-'"};
+        stop = take_table(request, optarg);
+      } else if (code == ':') {
+        const OptionSpec* spec = option_of_code(options_, optopt);
+        stop = Mistake{"ornavel: option '" + (spec ? dashed(*spec) : "-" + std::string(1, static_cast<char>(optopt))) +
+                       "' needs a value"};
+      } else if (code == '?') {
+        stop = refused(argv[optind - 1]);
+      } else {
+        const std::string_view value = optarg != nullptr ? std::string_view(optarg) : std::string_view();
+        stop = take(request, *option_of_code(options_, code), value);
       }
-      if (name == "--all") {
-        if (inline_value) return Mistake{"ornavel: option '--all' takes no value"};
-        if (request.all) return Mistake{"ornavel: option '--all' given twice"};
-        request.all = true;
-        continue;
-      }
-      if (name == "--check") {
-        if (inline_value) return Mistake{"ornavel: option '--check' takes no value"};
-        if (Stop stop = take_mode(request, RunRequest::Mode::kCheck, name); !std::holds_alternative<std::monostate>(stop)) return stop;
-        continue;
-      }
-      if (name == "--info" || name == "--chain") {
-        std::string_view value;
-        if (inline_value) {
-          value = *inline_value;
-        } else if (i_ + 1 < argc_) {
-          value = arg(++i_);
-        } else {
-          return Mistake{"ornavel: option '" + std::string(name) + "' needs a value"};
-        }
-        const auto mode = name == "--info" ? RunRequest::Mode::kInfo : RunRequest::Mode::kChain;
-        if (Stop stop = take_mode(request, mode, name); !std::holds_alternative<std::monostate>(stop)) return stop;
-        request.query = std::string(value);
-        continue;
-      }
-      if (name == "--table" || name == "--export" || name == "--scale") {
-        std::string_view value;
-        if (inline_value) {
-          value = *inline_value;
-        } else if (i_ + 1 < argc_) {
-          value = arg(++i_);
-        } else {
-          return Mistake{"ornavel: option '" + std::string(name) + "' needs a value"};
-        }
-        Stop stop = name == "--table" ? take_table(request, value)
-                    : name == "--export" ? take_picture(request, value)
-                                         : take_scale(request, value);
-        if (!std::holds_alternative<std::monostate>(stop)) return stop;
-        continue;
-      }
-      return Mistake{"ornavel: unknown option '" + printable(argument) + "'"};
+      if (!std::holds_alternative<std::monostate>(stop)) return stop;
+    }
+    for (int i = optind; i < argc; ++i) {  // after "--": every word is the table
+      if (Stop stop = take_table(request, argv[i]); !std::holds_alternative<std::monostate>(stop)) return stop;
     }
     if (scale_given_ && request.mode != RunRequest::Mode::kExport) {
       return Mistake{"ornavel: option '--scale' goes with '--export'"};
@@ -184,11 +177,63 @@ class Parser {
     if (request.aspect && request.mode != RunRequest::Mode::kWindow) {
       return Mistake{"ornavel: option '--aspect' is for the window, not '" + std::string(mode_option_) + "'"};
     }
+    if (request.window_input && request.mode != RunRequest::Mode::kWindow) {
+      return Mistake{"ornavel: option '--window-input' is for the window, not '" + std::string(mode_option_) + "'"};
+    }
     return {};
   }
 
  private:
-  std::string_view arg(int i) const { return argv_[i] != nullptr ? argv_[i] : ""; }
+  // One option and its value, as the table names it.
+  Stop take(RunRequest& request, const OptionSpec& option, std::string_view value) {
+    switch (option.id) {
+      case OptionId::kHelp:
+      case OptionId::kVersion: return Answer{option.id};
+      case OptionId::kTable: return take_table(request, value);
+      case OptionId::kAspect: return take_flag(request.aspect, option);
+      case OptionId::kWindowInput: return take_flag(request.window_input, option);
+      case OptionId::kExport: return take_picture(request, value);
+      case OptionId::kScale: return take_scale(request, value);
+      case OptionId::kCheck: return take_mode(request, RunRequest::Mode::kCheck, "--check");
+      case OptionId::kAll: return take_flag(request.all, option);
+      case OptionId::kInfo: return take_query(request, RunRequest::Mode::kInfo, "--info", value);
+      case OptionId::kChain: return take_query(request, RunRequest::Mode::kChain, "--chain", value);
+    }
+    return {};
+  }
+
+  // What getopt_long refused, said the program's way: an option given a value
+  // it does not take, a start that fits several, or no option at all.
+  // `argument` is the word refused when it was a long option (optopt 0 or an
+  // option's code); for a letter, optopt alone says which.
+  Stop refused(std::string_view argument) const {
+    if (const OptionSpec* spec = option_of_code(options_, optopt)) {
+      return Mistake{"ornavel: option '" + dashed(*spec) + "' takes no value"};
+    }
+    if (optopt != 0) {
+      return Mistake{"ornavel: unknown option '-" + printable(std::string(1, static_cast<char>(optopt))) + "'"};
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(2, equals == std::string_view::npos ? equals : equals - 2);
+    std::vector<const OptionSpec*> fitting;
+    for (const OptionSpec& option : options_) {
+      if (option.name == name) fitting.assign(1, &option);
+      if (option.name == name) break;
+      if (!name.empty() && option.name.rfind(name, 0) == 0) fitting.push_back(&option);
+    }
+    if (fitting.size() > 1) {
+      std::string line = "ornavel: option '" + printable(argument.substr(0, equals)) + "' is ambiguous; possibilities:";
+      for (const OptionSpec* option : fitting) line += " '" + dashed(*option) + "'";
+      return Mistake{line};
+    }
+    return Mistake{"ornavel: unknown option '" + printable(argument) + "'"};
+  }
+
+  Stop take_flag(bool& flag, const OptionSpec& option) {
+    if (flag) return Mistake{"ornavel: option '" + dashed(option) + "' given twice"};
+    flag = true;
+    return {};
+  }
 
   Stop take_table(RunRequest& request, std::string_view value) {
     if (value.empty()) return Mistake{"ornavel: the table's name is empty"};
@@ -200,7 +245,8 @@ class Parser {
     return {};
   }
 
-  // --export and --check each choose what the program does; one choice only.
+  // --export, --check, --info and --chain each choose what the program does;
+  // one choice only.
   Stop take_mode(RunRequest& request, RunRequest::Mode mode, std::string_view option) {
     if (request.mode == mode) return Mistake{"ornavel: option '" + std::string(option) + "' given twice"};
     if (request.mode != RunRequest::Mode::kWindow) {
@@ -209,6 +255,12 @@ class Parser {
     }
     request.mode = mode;
     mode_option_ = option;
+    return {};
+  }
+
+  Stop take_query(RunRequest& request, RunRequest::Mode mode, std::string_view option, std::string_view value) {
+    if (Stop stop = take_mode(request, mode, option); !std::holds_alternative<std::monostate>(stop)) return stop;
+    request.query = std::string(value);
     return {};
   }
 
@@ -237,9 +289,8 @@ class Parser {
     return {};
   }
 
-  int argc_;
-  const char* const* argv_;
-  int i_ = 1;
+  std::vector<const char*> argv_;
+  OptionTable options_;
   bool scale_given_ = false;
   std::string_view mode_option_;
 };
@@ -247,14 +298,19 @@ class Parser {
 }  // namespace
 
 CommandLine handle_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  return handle_command_line(argc, argv, kOptions, out, err);
+}
+
+CommandLine handle_command_line(int argc, const char* const* argv, OptionTable options, std::ostream& out,
+                                std::ostream& err) {
   CommandLine result;
-  const Parser::Stop stop = Parser(argc, argv).parse(result.request);
+  const Parser::Stop stop = Parser(argc, argv, options).parse(result.request);
   if (const auto* mistake = std::get_if<Parser::Mistake>(&stop)) {
-    err << mistake->line << '\n';
+    err << mistake->line << '\n' << kTryHelp;
     err.flush();
-    result.stop_with = kExitUsage;
+    result.stop_with = exit_code::kUsage;
   } else if (const auto* request = std::get_if<Parser::Answer>(&stop)) {
-    result.stop_with = answer(request->option == "--help" ? usage() : version_line(), out, err);
+    result.stop_with = answer(request->option == OptionId::kHelp ? usage(options) : version_text(), out, err);
   }
   return result;
 }

@@ -1,16 +1,16 @@
 #pragma once
-// The program's command line: which table to draw, and whether to show it in
-// the window, write it into a picture file or check it; --help and --version
-// answer and stop, and anything the program does not know stops it with status 2.
+// The program's command line, by the table of options (program/options.hpp):
+// which table to draw, and whether to show it in the window, write it into a
+// picture file, check it or answer from it; --help and --version answer and stop, and anything
+// the program does not know stops it with status 2.
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "program/main_sequence.hpp"
+#include "program/options.hpp"
 
 namespace ornavel {
-
-inline constexpr int kExitUsage = 2;  // a command line the program cannot follow
 
 // What the program is asked to do when it runs.
 struct RunRequest {
@@ -20,6 +20,7 @@ struct RunRequest {
   std::string picture;    // --export: the PNG file to write
   int scale = 1;          // --scale: 1..kMaxScale
   bool aspect = false;    // --aspect: the window at the old screen's 4:3
+  bool window_input = false;  // --window-input: the answer typed in the window, whatever standard input is
   std::string query;      // --info, --chain: the record to find
   bool all = false;       // --all: with --check, also the findings after a slide
 };
@@ -32,8 +33,13 @@ struct CommandLine {
 };
 
 // Reads the arguments in order. The first of --help, --version and a mistake
-// decides: an answer on `out` (status 0), or one line on `err` (status 2).
+// decides: an answer on `out` (status 0), or one line and the pointer to
+// --help on `err` (status 2).
 CommandLine handle_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// The same by another table of options than kOptions (whose rows use the
+// program's option ids): how the walk treats names the table makes alike.
+CommandLine handle_command_line(int argc, const char* const* argv, OptionTable options, std::ostream& out,
+                                std::ostream& err);
 // The same on standard output and standard error.
 CommandLine handle_command_line(int argc, char** argv);
 

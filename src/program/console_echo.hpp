@@ -16,7 +16,6 @@ class ConsoleEcho {
       : console_(console), screen_(screen), display_(display) {}
 
   void write(std::string_view text);
-  Console& console() { return console_; }
 
  private:
   Console& console_;

@@ -6,7 +6,8 @@
 #include "explorer/panel.hpp"
 #include "explorer/search.hpp"
 #include "program/headless.hpp"
-#include "program/printable.hpp"
+#include "chart/shown_text.hpp"
+#include "program/exit_codes.hpp"
 #include "screen/chart_screen.hpp"
 
 namespace ornavel {
@@ -50,24 +51,24 @@ explorer::Table read_explorer_table(const TableChoice& table, FileSystem& files,
   HeadlessDisplay display;
   PromptKeyboard keyboard([&] { palette = screen->palette(); });
   Devices devices{*screen, display, keyboard, console, files};
-  run_chart(devices, table, nullptr, records.get());
+  run_chart(devices, {.table = table, .records = records.get()});
   return explorer_table(*records, palette);
 }
 
 int run_info(const std::string& query, const TableChoice& table, FileSystem& files, Console& console) {
   const explorer::Table records = read_explorer_table(table, files, console);
   const std::optional<std::size_t> id = first_found(records, query, console);
-  if (!id) return 1;
+  if (!id) return exit_code::kNotFound;
   console.write(explorer::panel_text(records, *id));
-  return 0;
+  return exit_code::kOk;
 }
 
 int run_chain(const std::string& query, const TableChoice& table, FileSystem& files, Console& console) {
   const explorer::Table records = read_explorer_table(table, files, console);
   const std::optional<std::size_t> id = first_found(records, query, console);
-  if (!id) return 1;
+  if (!id) return exit_code::kNotFound;
   console.write(explorer::chain_text(records, explorer::follow_chain(records, *id)));
-  return 0;
+  return exit_code::kOk;
 }
 
 }  // namespace ornavel

@@ -4,14 +4,13 @@
 #include <array>
 #include <memory>
 
+#include "chart/shown_text.hpp"
+#include "program/exit_codes.hpp"
 #include "program/headless.hpp"
-#include "program/printable.hpp"
 #include "screen/chart_screen.hpp"
 
 namespace ornavel {
 namespace {
-
-constexpr int kExitExportFailed = 1;
 
 // The picture as the prompt found it; the screen itself is cleared when the
 // run ends.
@@ -35,19 +34,19 @@ int run_export(const RunRequest& request, FileSystem& files, Console& console, P
   });
   Devices devices{*screen, display, keyboard, console, files};
   ChartOutcome outcome;
-  const int exit_code = run_chart(devices, request.table, &outcome);
+  const int status = run_chart(devices, {.table = request.table, .outcome = &outcome});
 
   const std::string name = "ornavel: " + printable(request.picture) + ": ";
-  if (!outcome.table_read) return kExitExportFailed;  // the reading said why
-  if (exit_code != 0 || !keyboard.reached_prompt()) {
+  if (!outcome.table_read) return exit_code::kExportFailed;  // the reading said why
+  if (status != exit_code::kOk || !keyboard.reached_prompt()) {
     console.diagnostic(name + "the chart did not reach the prompt");
-    return kExitExportFailed;
+    return exit_code::kExportFailed;
   }
   std::string failure;
   if (!pictures.write_png(request.picture, snapshot->frame(), request.scale, PictureFiles::Existing::kReplace,
                           failure)) {
     console.diagnostic(name + failure);
-    return kExitExportFailed;
+    return exit_code::kExportFailed;
   }
   return 0;
 }

@@ -1,17 +1,18 @@
 #include "program/main_sequence.hpp"
 
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "chart/colour_rule.hpp"
+#include "chart/colouring.hpp"
 #include "chart/field_slide.hpp"
 #include "chart/record_store.hpp"
+#include "chart/shown_text.hpp"
 #include "chart/table_reader.hpp"
 #include "program/chart_records.hpp"
+#include "program/sequence_steps.hpp"
 #include "program/shipped_table.hpp"
-#include "program/printable.hpp"
 #include "program/shutdown.hpp"
 #include "runctl/fatal_report.hpp"
 #include "runctl/whole_number.hpp"
@@ -20,19 +21,13 @@
 namespace ornavel {
 namespace {
 
-constexpr std::uint16_t kLabelPlot = 100;
-constexpr std::uint16_t kLabelExit = 200;
-
-std::int32_t to_int32(double value) {
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raise_error(err::kOverflow);
-  return static_cast<std::int32_t>(rounded);
-}
+using namespace sequence;
 
 class MainSequence {
  public:
-  MainSequence(Devices& devices, const TableChoice& table, ChartRecords* records)
-      : d_(devices), table_(table), table_name_(table.shown_name()), records_(records),
+  MainSequence(Devices& devices, const RunOptions& options)
+      : d_(devices), table_(options.table), table_name_(options.table.shown_name()), records_(options.records),
+        colouring_(options.colouring != nullptr ? *options.colouring : grey_ramp()),
         out_(devices.console, devices.screen, devices.display),
         store_(std::make_unique<RecordStore>()) {}
 
@@ -58,13 +53,13 @@ class MainSequence {
 
  private:
   template <class F>
-  bool step(std::uint16_t number, std::uint16_t item, F&& body, std::uint16_t label = 0) {
+  bool step(std::uint16_t number, std::uint16_t item, F&& body, std::uint16_t label = kLabelNone) {
     return control_.run(StepId{label, number, item}, std::forward<F>(body));
   }
 
-  // Steps 1 to 6, under no trap.
+  // The set-up, under no trap.
   void set_up() {
-    step(1, 0, [&] {
+    step(kOpenDisplay, 0, [&] {
       if (!d_.display.open()) {
         const std::string why = d_.display.failure();
         if (!why.empty()) d_.console.diagnostic("ornavel: cannot open a display: " + why);
@@ -72,16 +67,19 @@ class MainSequence {
       }
       d_.screen.enter_chart_mode();
     });
-    step(2, 0, [&] {
-      for (loop_counter_ = 1; loop_counter_ <= 63; loop_counter_ += 1) {
-        d_.screen.set_palette_entry(to_int16(loop_counter_),
-                                    to_int32(static_cast<double>(loop_counter_) * 65793.0));
+    step(kPalette, 0, [&] {
+      const Colouring::Ramp ramp = colouring_.ramp();
+      for (loop_counter_ = ramp.first; loop_counter_ <= ramp.last; loop_counter_ += 1) {
+        d_.screen.set_palette_entry(to_int16(loop_counter_), to_int32(colouring_.ramp_value(loop_counter_)));
       }
     });
-    step(3, 0, [&] { d_.screen.set_palette_entry(255, 63); });
-    step(4, 0, [&] { d_.screen.set_text_colour(63); });
-    step(5, 0, [&] { ln10_ = ln10_constant(); });
-    step(6, 0, [&] {
+    step(kMarkerColour, 0, [&] {
+      const Colouring::Entry marker = colouring_.marker();
+      d_.screen.set_palette_entry(marker.index, marker.value);
+    });
+    step(kTextColour, 0, [&] { d_.screen.set_text_colour(63); });
+    step(kLn10, 0, [&] { ln10_ = ln10_constant(); });
+    step(kTitle, 0, [&] {
       for (std::int16_t row = 1; row <= 4; ++row) {
         d_.screen.place_cursor(row, 10);
         d_.screen.write_text_line(kTitleBlock[row - 1]);
@@ -90,19 +88,19 @@ class MainSequence {
     d_.display.present(d_.screen.frame());
   }
 
-  // Steps 7 to 11, under the exit-prompt trap. False when the trap was taken.
+  // The reading, under the exit-prompt trap. False when the trap was taken.
   bool read_table() {
     control_.arm(TrapState::kExitPrompt);
     try {
-      step(8, 0, [&] {
+      step(kOpenTable, 0, [&] {
         file_ = table_.path.empty() ? d_.files.open_for_reading(kTableName)
                                     : d_.files.open_path_for_reading(table_.path);
         reader_.emplace(*file_);
         if (records_ != nullptr) reader_->keep_names(&records_->names());
       });
-      step(9, 0, [&] { record_count_ = 0; });
-      step(10, 0, [&] { reader_->read_header(); });
-      step(11, 0, [&] {
+      step(kCountReset, 0, [&] { record_count_ = 0; });
+      step(kHeader, 0, [&] { reader_->read_header(); });
+      step(kRecords, 0, [&] {
         while (!reader_->at_end()) {
           record_count_ += 1;
           reader_->read_record(*store_, record_count_);
@@ -124,10 +122,10 @@ class MainSequence {
     return true;
   }
 
-  // Steps 12 to 14, under the next-step trap.
+  // The plotting, under the next-step trap.
   void plot() {
     control_.arm(TrapState::kNextStep);
-    step(13, 0, [&] {
+    step(kPlotLimit, 0, [&] {
       loop_limit_ = static_cast<float>(std::min<std::int64_t>(record_count_, RecordStore::kCapacity));
     });
     loop_counter_ = 1;
@@ -135,23 +133,24 @@ class MainSequence {
       const auto k = static_cast<std::size_t>(loop_counter_);
       float row = 0, column = 0, duration = 0;
       UnitCode folded{};
-      step(14, 1, [&] { row = store_->row[k]; });
-      step(14, 2, [&] { column = store_->column[k]; });
-      step(14, 3, [&] { duration = store_->duration[k]; });
-      step(14, 4, [&] { folded = fold_unit_code(store_->unit[k]); });
-      colour_index_ = colour_rule(duration, folded, ln10_, control_, StepId{0, 14, 5});
-      step(14, 6, [&] { d_.screen.plot_point(column, row, to_int16(colour_index_)); }, kLabelPlot);
+      step(kPlotRecord, kItemRow, [&] { row = store_->row[k]; });
+      step(kPlotRecord, kItemColumn, [&] { column = store_->column[k]; });
+      step(kPlotRecord, kItemDuration, [&] { duration = store_->duration[k]; });
+      step(kPlotRecord, kItemUnit, [&] { folded = fold_unit_code(store_->unit[k]); });
+      colour_index_ =
+          colouring_.colour_of(duration, folded, ln10_, control_, StepId{kLabelNone, kPlotRecord, kItemColour});
+      step(kPlotRecord, kItemPlot, [&] { d_.screen.plot_point(column, row, to_int16(colour_index_)); }, kLabelPlot);
       if (records_ != nullptr) records_->plotted(k, static_cast<std::uint8_t>(colour_index_));
-      step(14, 7, [&] { loop_counter_ += 1; }, kLabelPlot);
+      step(kPlotRecord, kItemNext, [&] { loop_counter_ += 1; }, kLabelPlot);
     }
     if (records_ != nullptr) records_->drawn(*store_, record_count_);
     d_.display.present(d_.screen.frame());
   }
 
-  // Steps 15 and 16.
+  // The exit prompt; the end follows.
   void exit_prompt() {
-    step(15, 1, [&] { d_.screen.place_cursor(21, 1); }, kLabelExit);
-    step(15, 2, [&] { answer_ = read_answer_line(d_.screen, d_.keyboard); }, kLabelExit);
+    step(kPrompt, kItemPromptCursor, [&] { d_.screen.place_cursor(21, 1); }, kLabelExit);
+    step(kPrompt, kItemPromptAnswer, [&] { answer_ = read_answer_line(d_.screen, d_.keyboard); }, kLabelExit);
   }
 
   // One line of a reading's failure; the first is kept for the explorer.
@@ -162,17 +161,17 @@ class MainSequence {
 
   void report_reading_failure() {
     const StepId trapped = control_.last_trapped_at();
-    if (trapped.step == 8 && table_.path.empty() && control_.last_trapped() == err::kFileNotFound) {
+    if (trapped.step == kOpenTable && table_.path.empty() && control_.last_trapped() == err::kFileNotFound) {
       failure(no_table_here());
       return;
     }
-    if (trapped.step != 10 && trapped.step != 11) {
+    if (trapped.step != kHeader && trapped.step != kRecords) {
       failure("ornavel: " + table_name_ + ": " + std::string(error_message(control_.last_trapped())));
       return;
     }
     const std::string field = ", field " + std::to_string(reader_->field_number()) + ": ";
     failure(at(reader_->field_position(), "error") +
-                          (trapped.step == 10 ? "header" : "record " + std::to_string(record_count_)) + field +
+                          (trapped.step == kHeader ? "header" : "record " + std::to_string(record_count_)) + field +
                           std::string(error_message(control_.last_trapped())));
     // The failure itself may be far from its cause when the fields had slid
     // out of their lines: say where that began.
@@ -200,6 +199,7 @@ class MainSequence {
   const TableChoice& table_;
   const std::string table_name_;
   ChartRecords* records_;
+  const Colouring& colouring_;
   ConsoleEcho out_;
   RunControl control_;
   std::unique_ptr<RecordStore> store_;  // allocated once, before the first step
@@ -221,10 +221,10 @@ std::string TableChoice::shown_name() const {
   return path.empty() ? std::string(kTableName) : printable(path);
 }
 
-int run_chart(Devices& devices, const TableChoice& table, ChartOutcome* outcome, ChartRecords* records) {
-  MainSequence sequence(devices, table, records);
+int run_chart(Devices& devices, const RunOptions& options) {
+  MainSequence sequence(devices, options);
   const int exit_code = sequence.run();
-  if (outcome != nullptr) *outcome = sequence.outcome();
+  if (options.outcome != nullptr) *options.outcome = sequence.outcome();
   return exit_code;
 }
 

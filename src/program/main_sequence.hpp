@@ -37,11 +37,20 @@ struct ChartOutcome {
 };
 
 class ChartRecords;
+class Colouring;
+
+// What a run is given besides its devices. A new wish of a caller is a field
+// here, with a default that keeps every other caller's run as it was.
+struct RunOptions {
+  TableChoice table = {};
+  ChartOutcome* outcome = nullptr;  // set: filled in when the run ends
+  // Set: the records' first fields and colours are kept there too, for the
+  // window's title; nothing else changes.
+  ChartRecords* records = nullptr;
+  const Colouring* colouring = nullptr;  // null: the chart's own grey ramp
+};
 
 // Runs the whole program on the given devices and returns its exit code.
-// With `records`, the records' first fields and colours are kept there too,
-// for the window's title; nothing else changes.
-int run_chart(Devices& devices, const TableChoice& table = {}, ChartOutcome* outcome = nullptr,
-              ChartRecords* records = nullptr);
+int run_chart(Devices& devices, const RunOptions& options = {});
 
 }  // namespace ornavel

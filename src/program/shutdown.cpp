@@ -1,5 +1,7 @@
 #include "program/shutdown.hpp"
 
+#include "program/exit_codes.hpp"
+
 namespace ornavel {
 
 int shut_down(Devices& devices, RunControl& control, ConsoleEcho& out, EndKind kind) {
@@ -19,7 +21,7 @@ int shut_down(Devices& devices, RunControl& control, ConsoleEcho& out, EndKind k
 
   if (devices.screen.in_chart_mode()) devices.screen.leave_chart_mode();
   if (devices.display.is_open()) devices.display.close();
-  return kind == EndKind::kFatal ? 255 : 0;
+  return kind == EndKind::kFatal ? exit_code::kFatal : exit_code::kOk;
 }
 
 }  // namespace ornavel

@@ -22,6 +22,7 @@ mistake() {
   rc=$?
   [ "$rc" -eq 2 ] || fail "$*: exit code $rc, expected 2"
   [ ! -s "$work/out" ] || fail "$*: standard output: $(cat "$work/out")"
+  want+=$'\n'"Try 'ornavel --help' for more information."
   [ "$(cat "$work/err")" == "$want" ] || fail "$*: standard error was '$(cat "$work/err")', expected '$want'"
 }
 mistake "ornavel: unknown option '--x'" --x

@@ -63,9 +63,9 @@ rc=$?
 
 # Command lines it cannot follow.
 headless "$ornavel" --info </dev/null >/dev/null 2>"$work/err"
-[ $? -eq 2 ] && [ "$(cat "$work/err")" == "ornavel: option '--info' needs a value" ] || fail "--info alone: $(cat "$work/err")"
+[ $? -eq 2 ] && [ "$(head -n 1 "$work/err")" == "ornavel: option '--info' needs a value" ] || fail "--info alone: $(cat "$work/err")"
 headless "$ornavel" --info 1H --chain 1H </dev/null >/dev/null 2>"$work/err"
-[ $? -eq 2 ] && [ "$(cat "$work/err")" == "ornavel: options '--info' and '--chain' do not go together" ] ||
+[ $? -eq 2 ] && [ "$(head -n 1 "$work/err")" == "ornavel: options '--info' and '--chain' do not go together" ] ||
   fail "--info and --chain: $(cat "$work/err")"
 
 [ "$failures" -eq 0 ] && echo "explorer_text: all checks passed"

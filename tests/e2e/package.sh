@@ -122,9 +122,10 @@ entry=$work/root/usr/share/applications/ornavel.desktop
 if [ -f "$entry" ]; then
   key() { sed -n "s/^$1=//p" "$entry"; }
   # Started from a menu, the program draws the shipped table.
-  [ "$(key Exec)" == "ornavel /usr/share/ornavel/elements.csv" ] && [ -f "$work/root/usr/share/ornavel/elements.csv" ] ||
-    fail "the desktop entry's Exec is '$(key Exec)', not the program with the installed table"
-  [ "$(key Terminal)" == true ] || fail "the desktop entry's Terminal is '$(key Terminal)': from a menu the prompt would end at once"
+  [ "$(key Exec)" == "ornavel --window-input /usr/share/ornavel/elements.csv" ] &&
+    [ -f "$work/root/usr/share/ornavel/elements.csv" ] ||
+    fail "the desktop entry's Exec is '$(key Exec)', not the program with the installed table and the window's input"
+  [ "$(key Terminal)" == false ] || fail "the desktop entry's Terminal is '$(key Terminal)': the window takes the answer"
   [ "$(key Icon)" == ornavel ] || fail "the desktop entry's Icon is '$(key Icon)'"
   [[ $(key Categories) == *Science\;* && $(key Categories) == *Education\;* ]] ||
     fail "the desktop entry's Categories are '$(key Categories)'"
@@ -228,9 +229,10 @@ if [ -x "$installed" ]; then
     timeout 10 "$installed" --version </dev/null >"$work/version.out" 2>"$work/version.err")
   rc=$?
   [ "$rc" -eq 0 ] || fail "--version: exit code $rc; stdout: $(cat "$work/version.out"); stderr: $(cat "$work/version.err")"
-  grep -qE "^Ornavel ${release//./\\.} \(build ${version//./\\.}[^)]*\)$" "$work/version.out" ||
-    fail "--version printed '$(cat "$work/version.out")', expected 'Ornavel $release (build $version...)'"
-  [ "$(wc -l <"$work/version.out")" -eq 1 ] || fail "--version printed more than one line"
+  head -n 1 "$work/version.out" | grep -qE "^Ornavel ${release//./\\.} \(build ${version//./\\.}[^)]*\)$" ||
+    fail "--version printed '$(cat "$work/version.out")', expected 'Ornavel $release (build $version...)' first"
+  sed -n 2p "$work/version.out" | grep -qxF "Copyright (C) 2026 The Ornavel authors" ||
+    fail "--version's second line is not the copyright: $(cat "$work/version.out")"
   [ ! -s "$work/version.err" ] || fail "--version wrote to standard error: $(cat "$work/version.err")"
 fi
 

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   Devices devices{screen, display, keyboard, console, files};
   TableChoice table;
   if (argc > 1) table.path = argv[1];
-  run_chart(devices, table);
+  run_chart(devices, {.table = table});
   std::fwrite(ppm.data(), 1, ppm.size(), stdout);
   return ppm.empty() ? 1 : 0;
 }

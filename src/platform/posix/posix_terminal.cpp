@@ -99,10 +99,6 @@ void discard_typed_ahead() {
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-bool wait_for_stdin(bool watch_stdin, int timeout_ms) {
-  return wait_for_input(watch_stdin, -1, timeout_ms).stdin_ready;
-}
-
 Ready wait_for_input(bool watch_stdin, int other_fd, int timeout_ms) {
   pollfd fds[3];
   nfds_t count = 0;

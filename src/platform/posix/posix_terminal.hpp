@@ -12,13 +12,11 @@ bool stdin_is_terminal();
 // Drops what was typed on the terminal but not read yet (no-op for non-terminals).
 void discard_typed_ahead();
 
-// Sleeps until standard input can be read (only when `watch_stdin`), a signal
-// arrives, or `timeout_ms` passed (negative: no limit). True when standard
-// input is ready, which includes its end, a hang-up or an error: the next
+// Sleeps until standard input can be read (only when `watch_stdin`), `other_fd`
+// (if >= 0) can be read, a signal arrives, or `timeout_ms` passed (negative: no
+// limit); says which of standard input and `other_fd` are ready. Standard
+// input's readiness includes its end, a hang-up or an error: the next
 // read_stdin() then returns at once.
-bool wait_for_stdin(bool watch_stdin, int timeout_ms);
-// The same, also waking when `other_fd` (if >= 0) can be read; says which of
-// standard input and `other_fd` are ready.
 struct Ready {
   bool stdin_ready = false;
   bool other_ready = false;
@@ -29,7 +27,7 @@ struct ReadResult {
   std::size_t count = 0;  // bytes read
   bool end = false;       // end of input, hang-up or a read error
 };
-// One read of what standard input holds; call it after wait_for_stdin() said
+// One read of what standard input holds; call it after wait_for_input() said
 // ready, so it does not block. Interrupted reads are retried.
 ReadResult read_stdin(std::uint8_t* buffer, std::size_t capacity);
 

@@ -422,9 +422,9 @@ bool SdlFrontEnd::upload(const FrameView& frame, const Area& area) {
   std::array<std::uint32_t, 256> argb;
   const Rgb6* palette = frame.palette;
   for (std::size_t i = 0; i < argb.size(); ++i) {
-    argb[i] = 0xFF000000u | static_cast<std::uint32_t>(level_to_8bit(palette[i].r)) << 16 |
-              static_cast<std::uint32_t>(level_to_8bit(palette[i].g)) << 8 |
-              level_to_8bit(palette[i].b);
+    argb[i] = 0xFF000000u | static_cast<std::uint32_t>(eight_bit_level(palette[i].r)) << 16 |
+              static_cast<std::uint32_t>(eight_bit_level(palette[i].g)) << 8 |
+              eight_bit_level(palette[i].b);
   }
   const SDL_Rect rect{area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0};
   void* target = nullptr;

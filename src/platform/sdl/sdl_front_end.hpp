@@ -175,10 +175,4 @@ class SdlFrontEnd final : public Display {
   int output_w_ = 0, output_h_ = 0;
 };
 
-// The 8-bit colour of a 6-bit level: full range, 63 becomes 255.
-constexpr std::uint8_t level_to_8bit(std::uint8_t level) {
-  level &= 0x3F;
-  return static_cast<std::uint8_t>((level << 2) | (level >> 4));
-}
-
 }  // namespace ornavel

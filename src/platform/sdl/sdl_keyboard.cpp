@@ -126,8 +126,8 @@ KeyEvent WindowKeyboard::wait_key() {
 
 KeyEvent StdinKeyboard::wait_key() { return wait_stdin_key(); }
 
-std::unique_ptr<Keyboard> make_desktop_keyboard(SdlFrontEnd& window) {
-  if (terminal::stdin_is_terminal()) return std::make_unique<WindowKeyboard>(window);
+std::unique_ptr<Keyboard> make_desktop_keyboard(SdlFrontEnd& window, bool window_input) {
+  if (window_input || terminal::stdin_is_terminal()) return std::make_unique<WindowKeyboard>(window);
   return std::make_unique<StdinKeyboard>(window);
 }
 

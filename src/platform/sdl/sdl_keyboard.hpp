@@ -58,8 +58,9 @@ class DesktopKeyboard : public Keyboard {
   SdlAudioBell bell_;
 };
 
-// Standard input is a terminal: keys come from the window, in the order typed.
-// Without an open window the terminal's lines are read instead.
+// Standard input is a terminal, or --window-input asked: keys come from the
+// window, in the order typed. Without an open window standard input's lines
+// are read instead.
 class WindowKeyboard final : public DesktopKeyboard {
  public:
   explicit WindowKeyboard(SdlFrontEnd& window) : DesktopKeyboard(window) {}
@@ -76,7 +77,8 @@ class StdinKeyboard final : public DesktopKeyboard {
   void flush() override { drop_waiting_keys(); }
 };
 
-// The keyboard that fits standard input.
-std::unique_ptr<Keyboard> make_desktop_keyboard(SdlFrontEnd& window);
+// The keyboard that fits standard input; with `window_input`, the window's
+// keys whatever standard input is (a menu's /dev/null, a pipe).
+std::unique_ptr<Keyboard> make_desktop_keyboard(SdlFrontEnd& window, bool window_input);
 
 }  // namespace ornavel
