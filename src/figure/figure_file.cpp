@@ -3,9 +3,6 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 
-#include <algorithm>
-#include <climits>
-#include <cmath>
 #include <new>
 
 namespace ornavel::figure {
@@ -77,30 +74,6 @@ std::vector<std::uint8_t> encode(Format format, const Scene& scene, Painter& pai
     bytes.clear();
   }
   return bytes;
-}
-
-void fit_whole_chart(Scene& scene) {
-  const double size = std::clamp(std::min(scene.width, scene.height) / 60.0, 9.0, 16.0);
-  int low_column = INT_MAX, high_column = INT_MIN, low_row = INT_MAX, high_row = INT_MIN;
-  for (const Cell& c : scene.cells) {
-    low_column = std::min(low_column, c.column);
-    high_column = std::max(high_column, c.column);
-    low_row = std::min(low_row, c.row);
-    high_row = std::max(high_row, c.row);
-  }
-  if (scene.cells.empty()) low_column = high_column = low_row = high_row = 0;
-  // Room for the row labels, the column labels and the note, the legend.
-  const double left = size * 4.5, bottom = size * 3.6, top = size * 1.6;
-  const double legend = scene.legend.title.empty() && scene.legend.entries.empty() && scene.legend.bar.empty()
-                            ? size : std::min(size * 14, scene.width * 0.3);
-  scene.plot = {left, top, std::max(1.0, scene.width - left - legend - size), std::max(1.0, scene.height - top - bottom)};
-  if (legend > size) scene.legend_box = Box{scene.width - legend, top, legend - size * 0.5, scene.plot.height};
-  // A cell's margin all round, so that the outermost cells and the magic lines show whole.
-  const double columns = high_column - low_column + 3, rows = high_row - low_row + 3;
-  const double cell = std::min(scene.plot.width / columns, scene.plot.height / rows);
-  scene.camera.cell = cell;
-  scene.camera.x0 = scene.plot.x + (scene.plot.width - cell * (high_column - low_column + 1)) / 2 - low_column * cell;
-  scene.camera.y0 = scene.plot.y + (scene.plot.height - cell * (high_row - low_row + 1)) / 2 - low_row * cell;
 }
 
 }  // namespace ornavel::figure

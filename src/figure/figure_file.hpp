@@ -21,9 +21,4 @@ std::optional<Format> format_of(std::string_view name);
 // The file's bytes; empty with `failure` saying why in a few words.
 std::vector<std::uint8_t> encode(Format format, const Scene& scene, Painter& painter, std::string& failure);
 
-// Lays the scene out as a whole-chart figure of its size: every cell inside
-// the plot, room for the axes on the left and below, and for the legend on the
-// right when the scene has one.
-void fit_whole_chart(Scene& scene);
-
 }  // namespace ornavel::figure

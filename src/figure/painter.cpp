@@ -12,11 +12,11 @@ namespace {
 // so they scale exactly, and a large size keeps FreeType's 1/64 steps small.
 constexpr double kShapeSize = 256;
 
-void set_colour(cairo_t* cr, Colour c, double alpha = 1) {
+void set_colour(cairo_t* cr, Rgb c, double alpha = 1) {
   cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha);
 }
 
-std::uint32_t packed(Colour c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+std::uint32_t packed(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
 
 cairo_scaled_font_t* unit_font(cairo_font_face_t* face, const cairo_font_options_t* options) {
   cairo_matrix_t size, identity;
@@ -26,16 +26,16 @@ cairo_scaled_font_t* unit_font(cairo_font_face_t* face, const cairo_font_options
 }
 
 // Dark text on light cells, light text on dark ones.
-Colour text_on(Colour fill) {
+Rgb text_on(Rgb fill) {
   const double luma = 0.2126 * fill.r + 0.7152 * fill.g + 0.0722 * fill.b;
-  return luma > 128 ? Colour{0, 0, 0} : Colour{255, 255, 255};
+  return luma > 128 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
 }
 
 }  // namespace
 
 struct Painter::Run {
   double size;
-  Colour colour;
+  Rgb colour;
   bool mono;
   std::vector<cairo_glyph_t> glyphs;
 };
@@ -82,7 +82,7 @@ const Painter::Shaped& Painter::shaped(const std::string& text, bool mono) {
   return cache.emplace(text, std::move(result)).first->second;
 }
 
-void Painter::queue(const std::string& text, double x, double y, double size, Colour colour, bool mono) {
+void Painter::queue(const std::string& text, double x, double y, double size, Rgb colour, bool mono) {
   const Shaped& s = shaped(text, mono);
   if (s.glyphs.empty()) return;
   auto run = std::find_if(runs_.begin(), runs_.end(), [&](const Run& r) {
@@ -146,7 +146,7 @@ namespace {
 
 // A cell's square on the surface: a small gap between cells once they are
 // large enough to show one, edges on whole pixels so that fills stay sharp.
-cairo_rectangle_t cell_box(const Camera& camera, int column, int row) {
+cairo_rectangle_t cell_box(const Grid& camera, int column, int row) {
   const double gap = camera.cell >= 6 ? std::max(1.0, camera.cell * 0.06) : 0;
   const double x = camera.x0 + column * camera.cell, y = camera.y0 + row * camera.cell;
   if (camera.cell < 4) return {x, y, camera.cell, camera.cell};
@@ -164,14 +164,14 @@ bool visible(const Box& plot, const cairo_rectangle_t& r) {
 void Painter::draw_cells(cairo_t* cr, const Scene& scene) {
   for (auto& [colour, boxes] : fills_) boxes.clear();
   for (const Cell& cell : scene.cells) {
-    const cairo_rectangle_t box = cell_box(scene.camera, cell.column, cell.row);
+    const cairo_rectangle_t box = cell_box(scene.grid, cell.column, cell.row);
     if (visible(scene.plot, box)) fills_[packed(cell.fill)].push_back(box);
   }
-  cairo_set_antialias(cr, scene.camera.cell < 4 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_set_antialias(cr, scene.grid.cell < 4 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   for (const auto& [colour, boxes] : fills_) {
     if (boxes.empty()) continue;
     for (const cairo_rectangle_t& b : boxes) cairo_rectangle(cr, b.x, b.y, b.width, b.height);
-    set_colour(cr, Colour{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+    set_colour(cr, Rgb{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
                           static_cast<std::uint8_t>(colour)});
     cairo_fill(cr);
   }
@@ -179,9 +179,9 @@ void Painter::draw_cells(cairo_t* cr, const Scene& scene) {
 }
 
 void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
-  const double cell = scene.camera.cell;
-  if (cell < kNameCell) return;
-  const bool half_lives = cell >= kHalfLifeCell;
+  const double cell = scene.grid.cell;
+  if (cell < explorer::kNameFromCell) return;
+  const bool half_lives = cell >= explorer::kHalfLifeFromCell;
   const double room = cell * 0.88;
   // Sizes in quarter pixels, so that the labels fall into a few glyph runs.
   auto fitted = [&](double wanted, double width) {
@@ -189,12 +189,12 @@ void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
     return std::floor(size * 4) / 4;
   };
   for (const Cell& c : scene.cells) {
-    const double x = scene.camera.x0 + c.column * cell, y = scene.camera.y0 + c.row * cell;
+    const double x = scene.grid.x0 + c.column * cell, y = scene.grid.y0 + c.row * cell;
     if (x > scene.plot.x + scene.plot.width || x + cell < scene.plot.x || y > scene.plot.y + scene.plot.height ||
         y + cell < scene.plot.y) {
       continue;
     }
-    const Colour ink = text_on(c.fill);
+    const Rgb ink = text_on(c.fill);
     const double name_base = y + cell * (half_lives ? 0.46 : 0.60);
     if (!c.name.empty()) {
       const Shaped& s = shaped(c.name);
@@ -211,7 +211,7 @@ void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
 }
 
 void Painter::draw_marks(cairo_t* cr, const Scene& scene) {
-  const Camera& cam = scene.camera;
+  const Grid& cam = scene.grid;
   const double line = std::max(1.5, cam.cell * 0.08);
   auto ring = [&](const Cell& c, double inset) {
     cairo_rectangle(cr, cam.x0 + c.column * cam.cell + inset, cam.y0 + c.row * cam.cell + inset,
@@ -226,7 +226,7 @@ void Painter::draw_marks(cairo_t* cr, const Scene& scene) {
   }
   if (any) {
     cairo_set_line_width(cr, line);
-    set_colour(cr, Colour{255, 214, 10});
+    set_colour(cr, Rgb{255, 214, 10});
     cairo_stroke(cr);
   }
   // The chain: arrows from each record to its daughter, centre to centre.
@@ -245,7 +245,7 @@ void Painter::draw_marks(cairo_t* cr, const Scene& scene) {
     const double tip_x = x2 - ux * cam.cell * 0.2, tip_y = y2 - uy * cam.cell * 0.2;
     for (int pass = 0; pass < 2; ++pass) {  // a dark edge under the red, to show on any colour
       cairo_set_line_width(cr, pass == 0 ? line * 2.2 : line);
-      set_colour(cr, pass == 0 ? Colour{0, 0, 0} : Colour{255, 59, 48});
+      set_colour(cr, pass == 0 ? Rgb{0, 0, 0} : Rgb{255, 59, 48});
       cairo_move_to(cr, x1, y1);
       cairo_line_to(cr, tip_x - ux * head * 0.6, tip_y - uy * head * 0.6);
       cairo_stroke(cr);
@@ -263,11 +263,11 @@ void Painter::draw_marks(cairo_t* cr, const Scene& scene) {
   if (scene.selected && *scene.selected < scene.cells.size()) {
     const Cell& c = scene.cells[*scene.selected];
     cairo_set_line_width(cr, line * 2);
-    set_colour(cr, Colour{0, 0, 0});
+    set_colour(cr, Rgb{0, 0, 0});
     ring(c, -line);
     cairo_stroke(cr);
     cairo_set_line_width(cr, line);
-    set_colour(cr, Colour{255, 255, 255});
+    set_colour(cr, Rgb{255, 255, 255});
     ring(c, -line);
     cairo_stroke(cr);
   }

@@ -46,7 +46,7 @@ class Painter {
   void draw_legend(cairo_t* cr, const Scene& scene);
   void draw_panel(cairo_t* cr, const Scene& scene);
   // Queues `text` at size `size`, its left end at x on the baseline y.
-  void queue(const std::string& text, double x, double y, double size, Colour colour, bool mono = false);
+  void queue(const std::string& text, double x, double y, double size, Rgb colour, bool mono = false);
   // Draws what was queued, one glyph run a size and colour.
   void flush(cairo_t* cr);
   double ui_size(const Scene& scene) const;
