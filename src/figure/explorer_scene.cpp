@@ -1,29 +1,10 @@
 #include "figure/explorer_scene.hpp"
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "explorer/panel.hpp"
 
 namespace ornavel::figure {
-
-namespace {
-
-double text_size(int width, int height) { return std::clamp(std::min(width, height) / 60.0, 9.0, 16.0); }
-
-}  // namespace
-
-Layout figure_layout(int width, int height) {
-  const double size = text_size(width, height);
-  // Room for the row labels on the left, the column labels, the axis title
-  // and the note below, the legend on the right.
-  const double left = size * 4.5, bottom = size * 3.6, top = size * 1.6;
-  const double legend = std::min(size * 14, width * 0.3);
-  Layout layout;
-  layout.plot = {left, top, std::max(1.0, width - left - legend - size), std::max(1.0, height - top - bottom)};
-  layout.legend = {width - legend, top, legend - size * 0.5, layout.plot.height};
-  return layout;
-}
 
 Scene explorer_scene(const explorer::Table& table, const explorer::Colouring& colouring,
                      const explorer::Camera& camera, const Layout& layout, int width, int height,

@@ -10,6 +10,7 @@
 #include "explorer/camera.hpp"
 #include "explorer/colour_views.hpp"
 #include "explorer/explorer_table.hpp"
+#include "figure/layout.hpp"
 #include "figure/scene.hpp"
 
 namespace ornavel::figure {
@@ -20,14 +21,6 @@ struct Marks {
   std::vector<std::size_t> chain;        // parent first
   std::vector<std::size_t> highlighted;  // search matches
 };
-
-// The places of a figure or a frame of `width` x `height`: the plot, with
-// room for the axes on its left and below, and the legend's on the right.
-struct Layout {
-  Box plot;
-  Box legend;
-};
-Layout figure_layout(int width, int height);
 
 // The scene of `table` coloured by `colouring` and seen through `camera`,
 // whose window is the layout's plot; cells, axes, magic lines, legend, marks.

@@ -1,5 +1,7 @@
 #include "figure/painter.hpp"
 
+#include "figure/layout.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -85,14 +87,20 @@ const Painter::Shaped& Painter::shaped(const std::string& text, bool mono) {
 void Painter::queue(const std::string& text, double x, double y, double size, Rgb colour, bool mono) {
   const Shaped& s = shaped(text, mono);
   if (s.glyphs.empty()) return;
-  auto run = std::find_if(runs_.begin(), runs_.end(), [&](const Run& r) {
-    return r.size == size && r.colour == colour && r.mono == mono;
-  });
-  if (run == runs_.end()) run = runs_.insert(runs_.end(), Run{size, colour, mono, {}});
+  // One run a size, colour and band of baselines: cairo composites a run over
+  // the box of all its glyphs, so one run across the whole surface would cost
+  // the whole surface.
+  const auto band = static_cast<std::int64_t>(std::floor(y / std::max(4.0, size * 2)));
+  const std::uint64_t key = (static_cast<std::uint64_t>(band & 0xFFFFF) << 44) ^
+                            (static_cast<std::uint64_t>(size * 4) << 28) ^ (std::uint64_t{packed(colour)} << 1) ^
+                            (mono ? 1u : 0u);
+  auto [place, fresh] = run_of_.try_emplace(key, runs_.size());
+  if (fresh) runs_.push_back(Run{size, colour, mono, {}});
+  Run& run = runs_[place->second];
   for (cairo_glyph_t g : s.glyphs) {
     g.x = x + g.x * size;
     g.y = y + g.y * size;
-    run->glyphs.push_back(g);
+    run.glyphs.push_back(g);
   }
 }
 
@@ -104,13 +112,12 @@ void Painter::flush(cairo_t* cr) {
     cairo_set_font_size(cr, run.size);
     set_colour(cr, run.colour);
     cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
-    run.glyphs.clear();
   }
+  runs_.clear();
+  run_of_.clear();
 }
 
-double Painter::ui_size(const Scene& scene) const {
-  return std::clamp(std::min(scene.width, scene.height) / 60.0, 9.0, 16.0);
-}
+double Painter::ui_size(const Scene& scene) const { return text_size(scene.width, scene.height); }
 
 void Painter::draw(cairo_t* cr, const Scene& scene) {
   cairo_save(cr);

@@ -58,6 +58,7 @@ class Painter {
   cairo_scaled_font_t* mono_unit_;
   std::unordered_map<std::string, Shaped> sans_cache_, mono_cache_;
   std::vector<Run> runs_;
+  std::unordered_map<std::uint64_t, std::size_t> run_of_;
   std::unordered_map<std::uint32_t, std::vector<cairo_rectangle_t>> fills_;
 };
 
