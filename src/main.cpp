@@ -8,6 +8,7 @@
 #include "program/check.hpp"
 #include "program/command_line.hpp"
 #include "program/export.hpp"
+#include "program/figure_export.hpp"
 #include "program/main_sequence.hpp"
 #include "platform/png/png_file.hpp"
 #include "platform/posix/posix_console.hpp"
@@ -63,6 +64,7 @@ int write_picture(const ornavel::RunRequest& request) {
   try {
     PosixFileSystem files;
     PngPictureFiles pictures;
+    if (!request.view.empty()) return run_figure_export(request, files, console, pictures);
     return run_export(request, files, console, pictures);
   } catch (const std::exception& e) {
     console.diagnostic(std::string("ornavel: ") + e.what());

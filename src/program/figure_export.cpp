@@ -1,0 +1,44 @@
+#include "program/figure_export.hpp"
+
+#include <cmath>
+
+#include "explorer/camera.hpp"
+#include "explorer/colour_views.hpp"
+#include "figure/explorer_scene.hpp"
+#include "figure/figure_file.hpp"
+#include "program/explorer_data.hpp"
+#include "program/printable.hpp"
+
+namespace ornavel {
+
+namespace {
+constexpr int kExitExportFailed = 1;
+}  // namespace
+
+int run_figure_export(const RunRequest& request, FileSystem& files, Console& console, PictureFiles& pictures) {
+  const std::string name = "ornavel: " + printable(request.picture) + ": ";
+  const std::optional<figure::Format> format = figure::format_of(request.picture);
+  const std::optional<explorer::View> view = explorer::view_named(request.view);
+  if (!format || !view) {  // the command line lets neither through
+    console.diagnostic(name + "not a figure this program writes");
+    return kExitExportFailed;
+  }
+  const explorer::Table table = read_explorer_table(request.table, files, console);
+  if (table.empty() && !table.reading().complete) return kExitExportFailed;  // the reading said why
+
+  const int width = request.figure_width, height = request.figure_height;
+  const figure::Layout layout = figure::figure_layout(width, height);
+  const explorer::Camera camera(table, static_cast<int>(layout.plot.width), static_cast<int>(layout.plot.height));
+  const figure::Scene scene =
+      figure::explorer_scene(table, explorer::colour_records(table, *view), camera, layout, width, height);
+  figure::Painter painter;
+  std::string failure;
+  const std::vector<std::uint8_t> bytes = figure::encode(*format, scene, painter, failure);
+  if (bytes.empty() || !pictures.write_file(request.picture, bytes, PictureFiles::Existing::kReplace, failure)) {
+    console.diagnostic(name + failure);
+    return kExitExportFailed;
+  }
+  return 0;
+}
+
+}  // namespace ornavel
