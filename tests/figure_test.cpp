@@ -14,6 +14,11 @@
 #include "figure/painter.hpp"
 #include "figure/scene.hpp"
 
+namespace ornavel::explorer {
+// Colours in failure messages as (r, g, b).
+void PrintTo(const Rgb& c, std::ostream* out) { *out << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ')'; }
+}  // namespace ornavel::explorer
+
 namespace ornavel::figure {
 namespace {
 
@@ -60,8 +65,14 @@ class Picture {
   cairo_surface_t* surface_;
 };
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ')';
+Cell cell(int column, int row, Rgb fill, std::string name = "", std::string half_life = "") {
+  Cell c;
+  c.column = column;
+  c.row = row;
+  c.fill = fill;
+  c.name = std::move(name);
+  c.half_life = std::move(half_life);
+  return c;
 }
 
 // A plot filling the scene but for a margin; the legend off.
@@ -85,7 +96,7 @@ std::vector<std::uint8_t> png_of(const Scene& scene) {
 
 TEST(Figure, CellsSitAtTheirPlacesInTheirColoursInsideThePlotOnly) {
   Scene scene = plain_scene(240, 140, 20, 20, 20);
-  scene.cells = {{0, 0, kRed}, {1, 0, kGreen}, {3, 2, kBlue}, {10, 1, kWhite}};  // column 10 crosses the plot's edge
+  scene.cells = {cell(0, 0, kRed), cell(1, 0, kGreen), cell(3, 2, kBlue), cell(10, 1, kWhite)};  // column 10 crosses the plot's edge
   Picture picture(png_of(scene));
   ASSERT_TRUE(picture.ok());
   ASSERT_EQ(picture.width(), 240);
@@ -116,7 +127,7 @@ TEST(Figure, NamesFrom24PixelCellsAndHalfLivesFrom40) {
                         Case{48, true, true}}) {
     SCOPED_TRACE("cell " + std::to_string(c.cell));
     Scene scene = plain_scene(120, 120, c.cell, 20, 20);
-    scene.cells = {{0, 0, kWhite, "238U", "4.463e9 y"}};
+    scene.cells = {cell(0, 0, kWhite, "238U", "4.463e9 y")};
     Picture picture(png_of(scene));
     ASSERT_TRUE(picture.ok());
     const int top = 20, split = 20 + static_cast<int>(c.cell * 0.62), bottom = 20 + static_cast<int>(c.cell) - 1;
@@ -128,7 +139,7 @@ TEST(Figure, NamesFrom24PixelCellsAndHalfLivesFrom40) {
 
 TEST(Figure, LightTextOnDarkCells) {
   Scene scene = plain_scene(120, 120, 48, 20, 20);
-  scene.cells = {{0, 0, Rgb{10, 10, 10}, "208Pb", "stable"}};
+  scene.cells = {cell(0, 0, Rgb{10, 10, 10}, "208Pb", "stable")};
   Picture picture(png_of(scene));
   int light = 0;
   for (int y = 21; y < 67; ++y)
@@ -140,7 +151,7 @@ TEST(Figure, SelectionSearchAndChainMarks) {
   // Cells of 40: the marks' lines are 3.2 pixels wide.
   Scene scene = plain_scene(300, 200, 40, 20, 20);
   scene.background = Rgb{90, 90, 90};
-  scene.cells = {{1, 1, kBlue}, {4, 1, kBlue}, {1, 3, kGreen}};
+  scene.cells = {cell(1, 1, kBlue), cell(4, 1, kBlue), cell(1, 3, kGreen)};
   scene.selected = 0;
   scene.cells[2].highlighted = true;
   scene.chain = {0, 1};
@@ -187,7 +198,7 @@ TEST(Figure, LegendSwatchesAndColourBar) {
 
 TEST(Figure, TheWindowsMemoryHoldsTheFilesPixels) {
   Scene scene = plain_scene(320, 240, 44, 15, 12);
-  scene.cells = {{0, 0, kRed, "1H", "stable"}, {2, 1, kWhite, "238U", "4.463e9 y"}, {4, 3, kBlue, "X", ""}};
+  scene.cells = {cell(0, 0, kRed, "1H", "stable"), cell(2, 1, kWhite, "238U", "4.463e9 y"), cell(4, 3, kBlue, "X")};
   scene.selected = 1;
   scene.chain = {0, 1, 2};
   scene.panel_box = Box{200, 10, 110, 220};
@@ -209,7 +220,7 @@ TEST(Figure, TheWindowsMemoryHoldsTheFilesPixels) {
 
 TEST(Figure, VectorFilesAreWhatTheySay) {
   Scene scene = plain_scene(200, 150, 30, 20, 20);
-  scene.cells = {{0, 0, kRed, "1H", ""}, {1, 1, kGreen, "2H", ""}};
+  scene.cells = {cell(0, 0, kRed, "1H"), cell(1, 1, kGreen, "2H")};
   Painter painter;
   std::string failure;
   const std::vector<std::uint8_t> svg = encode(Format::kSvg, scene, painter, failure);

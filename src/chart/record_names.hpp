@@ -26,9 +26,9 @@ struct RecordNames {
   static constexpr std::array<std::size_t, kOthers> kOtherLength{16, 16, 96, 24, 16};
   static constexpr std::size_t kOtherBytes = 16 + 16 + 96 + 24 + 16;
 
-  // Record k's first field (1 <= k <= RecordStore::kCapacity); `value` may be
-  // longer than kLength, and then is kept cut.
-  void store(std::size_t k, Bytes value);
+  // Record k's first field (1 <= k <= RecordStore::kCapacity): `value` as
+  // read, longer than kLength (or `cut`) when the field went on beyond it.
+  void store(std::size_t k, Bytes value, bool cut = false);
   std::string_view name(std::size_t k) const;
 
   // Record k's field `which`: `value` as read, longer than its length (or
@@ -40,11 +40,16 @@ struct RecordNames {
   // than what is kept.
   bool cut(std::size_t k, Other which) const { return (cut_[k] >> which & 1u) != 0; }
 
+  // Fields 4 and 5 of record k as the number rules read them.
+  void store_number(std::size_t k, Other which, float value) { numbers[k][which == kZ ? 0 : 1] = value; }
+  float number(std::size_t k, Other which) const { return numbers[k][which == kZ ? 0 : 1]; }
+
   // Field `field` (1, 4, 5, 8, 9 or 10) of record k as kept; empty for any other.
   std::string_view field(std::size_t k, int field) const;
 
   std::array<std::array<char, kLength>, RecordStore::kCapacity + 1> names{};
   std::array<std::array<char, kOtherBytes>, RecordStore::kCapacity + 1> others{};
+  std::array<std::array<float, 2>, RecordStore::kCapacity + 1> numbers{};
 
  private:
   std::array<std::uint8_t, RecordStore::kCapacity + 1> cut_{};

@@ -89,6 +89,8 @@ class Table {
   std::string missing_text() const;
 
   const Axes& axes() const { return axes_; }
+  // The picture's palette in 8 bits a channel, as the records' old colours came from it.
+  const std::array<Rgb, 256>& palette() const { return palette_; }
 
   // The records at a cell, in table order (the last drawn is the one the old
   // picture shows).
@@ -106,6 +108,7 @@ class Table {
   std::vector<Record> records_;
   Reading reading_;
   Axes axes_;
+  std::array<Rgb, 256> palette_{};
   int min_row_ = 0, max_row_ = 0, min_column_ = 0, max_column_ = 0;
   std::vector<std::size_t> by_cell_;  // ids sorted by (row, column, id)
   std::vector<std::size_t> by_nuclide_;  // ids with Z and N, sorted by (Z, N, id)

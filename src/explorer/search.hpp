@@ -47,7 +47,7 @@ class Search {
   struct Key {
     std::string folded;                 // field 1 in lower case
     std::optional<NuclideName> nuclide; // field 1 read as a nuclide
-    std::string forms;                  // "238u\0u238\0uranium238\0": the usual forms, for beginnings
+    std::vector<std::string> forms;     // "238u", "u238", "uranium238": the usual forms, for beginnings
   };
   const Table& table_;
   std::vector<Key> keys_;

@@ -62,6 +62,7 @@ void Painter::draw_axes(cairo_t* cr, const Scene& scene) {
   const int last_row = static_cast<int>(std::ceil((plot.y + plot.height - cam.y0) / cam.cell)) - 1;
   const int row_a = axes.vertical_value(first_row), row_b = axes.vertical_value(last_row);
   for (int v : explorer::axis_ticks(std::min(row_a, row_b), std::max(row_a, row_b), size * 1.8 / cam.cell)) {
+    if (axes.nuclides && v < 0) continue;  // no Z below 0
     const int row = axes.nuclides ? axes.row_of_z0 - v : v;
     const double y = cam.y0 + (row + 0.5) * cam.cell;
     if (y < plot.y || y > plot.y + plot.height) continue;
@@ -72,6 +73,7 @@ void Painter::draw_axes(cairo_t* cr, const Scene& scene) {
   const int last_column = static_cast<int>(std::ceil((plot.x + plot.width - cam.x0) / cam.cell)) - 1;
   for (int v : explorer::axis_ticks(axes.horizontal_value(first_column), axes.horizontal_value(last_column),
                                     size * 3.2 / cam.cell)) {
+    if (axes.nuclides && v < 0) continue;
     const int column = axes.nuclides ? v + axes.column_of_n0 : v;
     const double x = cam.x0 + (column + 0.5) * cam.cell;
     if (x < plot.x || x > plot.x + plot.width) continue;
@@ -93,7 +95,10 @@ void Painter::draw_legend(cairo_t* cr, const Scene& scene) {
   const double size = ui_size(scene);
   double y = box.y + size;
   if (!legend.title.empty()) {
-    queue(legend.title, box.x, y, size, scene.ink);
+    // Smaller when it is wider than the legend's room.
+    const double width = shaped(legend.title).width * size;
+    const double title_size = width > box.width ? std::floor(size * box.width / width * 4) / 4 : size;
+    queue(legend.title, box.x, y, title_size, scene.ink);
     y += size * 0.8;
   }
   if (legend.bar && !legend.bar->stops.empty()) {

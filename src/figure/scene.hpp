@@ -37,8 +37,9 @@ struct Box {
 
 struct Scene {
   int width = 0, height = 0;  // the surface
-  Rgb background{16, 16, 20};
-  Rgb ink{230, 230, 230};  // axes, legend and panel text
+  // A blue slate: neither black nor white nor grey, the colours cells take.
+  Rgb background{40, 46, 62};
+  Rgb ink{235, 235, 240};  // axes, legend and panel text
   Grid grid;
   Box plot;  // where cells are drawn; the axes sit outside it
   std::vector<Cell> cells;

@@ -14,7 +14,7 @@ inline constexpr int kExitUsage = 2;  // a command line the program cannot follo
 
 // What the program is asked to do when it runs.
 struct RunRequest {
-  enum class Mode { kWindow, kExport, kCheck };
+  enum class Mode { kWindow, kExport, kCheck, kInfo, kChain };
   Mode mode = Mode::kWindow;
   TableChoice table;      // FILE or --table FILE; empty path: elements.csv
   std::string picture;    // --export: the PNG file to write, or with --view the figure
@@ -22,6 +22,7 @@ struct RunRequest {
   bool aspect = false;    // --aspect: the window at the old screen's 4:3
   std::string view;       // --view: the explorer's view as a figure; empty: the picture
   int figure_width = 1600, figure_height = 1000;  // --size WxH
+  std::string query;      // --info, --chain: the record to find
 };
 
 inline constexpr int kMaxScale = 8;
