@@ -50,6 +50,8 @@ class Painter {
   // Draws what was queued, one glyph run a size and colour.
   void flush(cairo_t* cr);
   double ui_size(const Scene& scene) const;
+  // `size`, or smaller (in quarter pixels) so that `text` is at most `room` wide.
+  double fitted(const std::string& text, double size, double room);
 
   cairo_font_face_t* sans_;
   cairo_font_face_t* mono_;

@@ -15,6 +15,11 @@ void set_colour(cairo_t* cr, Rgb c, double alpha = 1) {
 
 }  // namespace
 
+double Painter::fitted(const std::string& text, double size, double room) {
+  const double width = shaped(text).width * size;
+  return width > room && room > 0 ? std::floor(size * room / width * 4) / 4 : size;
+}
+
 void Painter::draw_magic(cairo_t* cr, const Scene& scene) {
   if (scene.magic.empty()) return;
   const Grid& cam = scene.grid;
@@ -84,7 +89,10 @@ void Painter::draw_axes(cairo_t* cr, const Scene& scene) {
         plot.y - size * 0.5, size, scene.ink);
   queue(axes.horizontal, plot.x + plot.width - shaped(axes.horizontal).width * size,
         plot.y + plot.height + size * 2.6, size, scene.ink);
-  if (!scene.note.empty()) queue(scene.note, plot.x, plot.y + plot.height + size * 2.6, size, scene.ink);
+  if (!scene.note.empty()) {
+    const double room = plot.width - shaped(axes.horizontal).width * size - size;
+    queue(scene.note, plot.x, plot.y + plot.height + size * 2.6, fitted(scene.note, size, room), scene.ink);
+  }
   flush(cr);
 }
 
@@ -95,10 +103,7 @@ void Painter::draw_legend(cairo_t* cr, const Scene& scene) {
   const double size = ui_size(scene);
   double y = box.y + size;
   if (!legend.title.empty()) {
-    // Smaller when it is wider than the legend's room.
-    const double width = shaped(legend.title).width * size;
-    const double title_size = width > box.width ? std::floor(size * box.width / width * 4) / 4 : size;
-    queue(legend.title, box.x, y, title_size, scene.ink);
+    queue(legend.title, box.x, y, fitted(legend.title, size, box.width), scene.ink);
     y += size * 0.8;
   }
   if (legend.bar && !legend.bar->stops.empty()) {
@@ -135,7 +140,8 @@ void Painter::draw_legend(cairo_t* cr, const Scene& scene) {
     cairo_rectangle(cr, box.x, y, size, size);
     set_colour(cr, entry.colour);
     cairo_fill(cr);
-    queue(entry.label, box.x + size * 1.5, y + size * 0.86, size, scene.ink);
+    queue(entry.label, box.x + size * 1.5, y + size * 0.86, fitted(entry.label, size, box.width - size * 1.5),
+          scene.ink);
     y += size;
   }
   flush(cr);
