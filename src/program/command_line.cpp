@@ -20,7 +20,8 @@ constexpr int kExitFailure = 255;
 constexpr std::string_view kUsageStart =
     "Usage: ornavel [--aspect] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
-    "       ornavel --export FIGURE.svg|.pdf|.png --view NAME [--size WxH] [FILE]\n"
+    "       ornavel --export FIGURE.svg|.pdf|.png --view NAME [--size WxH]\n"
+    "               [--around QUERY] [FILE]\n"
     "       ornavel --check [FILE]\n"
     "       ornavel --info QUERY [FILE] | --chain QUERY [FILE]\n"
     "       ornavel --help | --version\n"
@@ -52,6 +53,10 @@ constexpr std::string_view kUsageOptions =
     "  --size WxH            with --view: the figure's size in pixels (64 to 16384\n"
     "                        each; 1600x1000 if not given)\n"
     "                          ornavel --export chart.pdf --view half-life --size 1200x800\n"
+    "  --around QUERY        with --view: the region around the record a search for\n"
+    "                        QUERY finds (208Pb, lead-208, Z=82 ...), at the closest\n"
+    "                        zoom, names and half-lives shown\n"
+    "                          ornavel --export lead.png --view decay --around 208Pb\n"
     "  --check               open no window: read the table by the chart's rules and\n"
     "                        list what makes the chart differ from what it seems to\n"
     "                        say, as FILE:LINE:COLUMN: record N, field F: message\n"
@@ -174,7 +179,8 @@ class Parser {
         request.query = std::string(value);
         continue;
       }
-      if (name == "--table" || name == "--export" || name == "--scale" || name == "--view" || name == "--size") {
+      if (name == "--table" || name == "--export" || name == "--scale" || name == "--view" || name == "--size" ||
+          name == "--around") {
         std::string_view value;
         if (inline_value) {
           value = *inline_value;
@@ -187,6 +193,7 @@ class Parser {
                     : name == "--export" ? take_picture(request, value)
                     : name == "--view"   ? take_view(request, value)
                     : name == "--size"   ? take_size(request, value)
+                    : name == "--around" ? take_around(request, value)
                                          : take_scale(request, value);
         if (!std::holds_alternative<std::monostate>(stop)) return stop;
         continue;
@@ -200,6 +207,7 @@ class Parser {
       return Mistake{"ornavel: option '--view' goes with '--export'"};
     }
     if (size_given_ && request.view.empty()) return Mistake{"ornavel: option '--size' goes with '--view'"};
+    if (around_given_ && request.view.empty()) return Mistake{"ornavel: option '--around' goes with '--view'"};
     if (scale_given_ && !request.view.empty()) {
       return Mistake{"ornavel: options '--scale' and '--view' do not go together (a figure's size is '--size')"};
     }
@@ -300,11 +308,20 @@ class Parser {
     return {};
   }
 
+  Stop take_around(RunRequest& request, std::string_view value) {
+    if (around_given_) return Mistake{"ornavel: option '--around' given twice"};
+    if (value.empty()) return Mistake{"ornavel: '--around' needs a record to find"};
+    request.around = std::string(value);
+    around_given_ = true;
+    return {};
+  }
+
   int argc_;
   const char* const* argv_;
   int i_ = 1;
   bool scale_given_ = false;
   bool size_given_ = false;
+  bool around_given_ = false;
   std::string_view mode_option_;
 };
 

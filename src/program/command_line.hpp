@@ -22,6 +22,7 @@ struct RunRequest {
   bool aspect = false;    // --aspect: the window at the old screen's 4:3
   std::string view;       // --view: the explorer's view as a figure; empty: the picture
   int figure_width = 1600, figure_height = 1000;  // --size WxH
+  std::string around;     // --around: the record the figure is centred on, closest zoom; empty: the whole chart
   std::string query;      // --info, --chain: the record to find
 };
 

@@ -4,6 +4,7 @@
 
 #include "explorer/camera.hpp"
 #include "explorer/colour_views.hpp"
+#include "explorer/search.hpp"
 #include "figure/explorer_scene.hpp"
 #include "figure/figure_file.hpp"
 #include "program/explorer_data.hpp"
@@ -28,9 +29,25 @@ int run_figure_export(const RunRequest& request, FileSystem& files, Console& con
 
   const int width = request.figure_width, height = request.figure_height;
   const figure::Layout layout = figure::figure_layout(width, height);
-  const explorer::Camera camera(table, static_cast<int>(layout.plot.width), static_cast<int>(layout.plot.height));
+  explorer::Camera camera(table, static_cast<int>(layout.plot.width), static_cast<int>(layout.plot.height));
+  figure::Marks marks;
+  if (!request.around.empty()) {
+    // The closest zoom, the record found at the plot's centre, and it selected.
+    const explorer::SearchResult found = explorer::Search(table).find(request.around);
+    if (found.matches.empty()) {
+      console.diagnostic("ornavel: no record matches '" + printable(request.around) + "'" +
+                         (table.reading().complete ? "" : " in what was read"));
+      return kExitExportFailed;
+    }
+    const explorer::Record& record = table[found.matches.front()];
+    const explorer::Point centre{layout.plot.width / 2, layout.plot.height / 2};
+    camera.zoom_to(explorer::kMaxCell, centre);
+    const explorer::Point at = camera.to_window(record.column + 0.5, record.row + 0.5);
+    camera.pan(centre.x - at.x, centre.y - at.y);
+    marks.selected = found.matches.front();
+  }
   const figure::Scene scene =
-      figure::explorer_scene(table, explorer::colour_records(table, *view), camera, layout, width, height);
+      figure::explorer_scene(table, explorer::colour_records(table, *view), camera, layout, width, height, marks);
   figure::Painter painter;
   std::string failure;
   const std::vector<std::uint8_t> bytes = figure::encode(*format, scene, painter, failure);
