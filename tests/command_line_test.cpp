@@ -155,6 +155,10 @@ TEST(CommandLine, FiguresOfAView) {
   }
   // Without --view the picture, as always.
   EXPECT_EQ(run({"--export", "c.png"}).request.view, "");
+  const Outcome around = run({"--export", "c.png", "--view", "decay", "--around", "uranium 238"});
+  ASSERT_FALSE(around.code.has_value()) << around.err;
+  EXPECT_EQ(around.request.around, "uranium 238");
+  EXPECT_EQ(run({"--export", "c.png", "--view", "decay"}).request.around, "");
 }
 
 // A command line the program cannot follow: one line on standard error,
@@ -226,6 +230,10 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
        "ornavel: options '--scale' and '--view' do not go together (a figure's size is '--size')"},
       {{"--export", "c.svg", "--view", "grey", "--size", "800x600", "--size", "800x600"},
        "ornavel: option '--size' given twice"},
+      {{"--export", "c.png", "--around", "208Pb"}, "ornavel: option '--around' goes with '--view'"},
+      {{"--export", "c.png", "--view", "grey", "--around="}, "ornavel: '--around' needs a record to find"},
+      {{"--export", "c.png", "--view", "grey", "--around", "U", "--around", "Pb"},
+       "ornavel: option '--around' given twice"},
   };
   for (const char* size : {"800", "800x", "x600", "63x600", "800x16385", "800X600X2", "-800x600", "800x 600",
                            "0800x600x", "123456x600"}) {

@@ -37,7 +37,7 @@ const std::string kFixture = std::string(ORNAVEL_FIXTURES) + "/figure_chart.csv"
 class FigureExport : public testing::InTempDirectory {
  protected:
   int run(const std::string& picture, const std::string& view, int width = 300, int height = 200,
-          const std::string& table = kFixture) {
+          const std::string& table = kFixture, const std::string& around = "") {
     RunRequest request;
     request.mode = RunRequest::Mode::kExport;
     request.table.path = table;
@@ -45,6 +45,7 @@ class FigureExport : public testing::InTempDirectory {
     request.view = view;
     request.figure_width = width;
     request.figure_height = height;
+    request.around = around;
     PosixFileSystem files;
     PngPictureFiles pictures;
     console_ = testing::FakeConsole();
@@ -146,6 +147,33 @@ TEST_F(FigureExport, WholeOrNotAtAll) {
   EXPECT_FALSE(console_.errors.empty());
   EXPECT_FALSE(exists("none.png"));
   EXPECT_EQ(std::system("ls -A | grep -v '^chart.svg$' | grep -q ."), 256) << "a temporary file was left";
+}
+
+TEST_F(FigureExport, AroundARecordAtTheClosestZoom) {
+  // 300 x 200: the plot holds about 3 x 3 cells of 48 pixels, the record found
+  // in the middle, outlined; its neighbours to the left and right in view.
+  ASSERT_EQ(run("around.png", "grey", 300, 200, kFixture, "helium-4"), 0) << console_.errors.at(0);
+  PosixFileSystem files;
+  testing::FakeConsole quiet;
+  const explorer::Table table = read_explorer_table({kFixture}, files, quiet);
+  const figure::Layout layout = figure::figure_layout(300, 200);
+  const explorer::Colouring colouring = explorer::colour_records(table, explorer::View::kOldGrey);
+  cairo_surface_t* png = cairo_image_surface_create_from_png("around.png");
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const double cx = layout.plot.x + layout.plot.width / 2, cy = layout.plot.y + layout.plot.height / 2;
+  const double cell = explorer::kMaxCell;
+  const std::size_t he4 = table.at(188, 72).back(), he3 = table.at(188, 71).back(), he5 = table.at(188, 73).back();
+  // Points in the upper corners of the cells, clear of the labels.
+  EXPECT_EQ(pixel(png, cx - cell * 0.35, cy - cell * 0.4), colouring.colours[he4]);
+  EXPECT_EQ(pixel(png, cx - cell * 1.35, cy - cell * 0.4), colouring.colours[he3]);
+  EXPECT_EQ(pixel(png, cx + cell * 0.65, cy - cell * 0.4), colouring.colours[he5]);
+  // The selection's white ring just outside 4He's left edge.
+  EXPECT_EQ(pixel(png, cx - cell / 2 - 5, cy), (Rgb{255, 255, 255}));
+  cairo_surface_destroy(png);
+
+  EXPECT_EQ(run("none.png", "grey", 300, 200, kFixture, "uranium-238"), 1);
+  EXPECT_EQ(console_.errors, std::vector<std::string>{"ornavel: no record matches 'uranium-238'"});
+  EXPECT_FALSE(exists("none.png"));
 }
 
 TEST_F(FigureExport, AReadingThatStoppedShowsWhatWasRead) {
