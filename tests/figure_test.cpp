@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -197,25 +198,34 @@ TEST(Figure, LegendSwatchesAndColourBar) {
 }
 
 TEST(Figure, TheWindowsMemoryHoldsTheFilesPixels) {
-  Scene scene = plain_scene(320, 240, 44, 15, 12);
-  scene.cells = {cell(0, 0, kRed, "1H", "stable"), cell(2, 1, kWhite, "238U", "4.463e9 y"), cell(4, 3, kBlue, "X")};
-  scene.selected = 1;
-  scene.chain = {0, 1, 2};
-  scene.panel_box = Box{200, 10, 110, 220};
+  // Tall enough to be drawn in bands at once (bands of 256 rows and more),
+  // with cells, labels, the chain and the selection across the bands' edges.
+  constexpr int kWidth = 320, kHeight = 1100;
+  Scene scene = plain_scene(kWidth, kHeight, 44, 15, 12);
+  for (int row = 0; row < 24; ++row) {
+    scene.cells.push_back(cell(row % 4, row, row % 2 ? kWhite : kRed, std::to_string(row) + "He", "1.5 ms"));
+  }
+  scene.selected = 5;  // rows 232..276 of the picture: across the first band's edge at 275
+  scene.chain = {4, 5, 6, 12};
+  scene.cells[6].highlighted = true;
+  scene.panel_box = Box{200, 10, 110, 1000};
   scene.panel = {"238U: record 3128", "row 98, column 216"};
   Picture file(png_of(scene));
   ASSERT_TRUE(file.ok());
-  std::vector<std::uint32_t> memory(320 * 240);
+  std::vector<std::uint32_t> memory(kWidth * kHeight);
   Painter painter;
-  ASSERT_TRUE(painter.paint(scene, memory.data(), 320 * 4));
-  int differing = 0;
-  for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 320; ++x) {
-      const std::uint32_t p = memory[y * 320 + x];
-      differing += !(file.at(x, y) == Rgb{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                          static_cast<std::uint8_t>(p)});
-    }
-  EXPECT_EQ(differing, 0);
+  for (int frame = 0; frame < 2; ++frame) {  // the second with every painter's labels shaped
+    std::fill(memory.begin(), memory.end(), 0x123456u);
+    ASSERT_TRUE(painter.paint(scene, memory.data(), kWidth * 4));
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const std::uint32_t p = memory[y * kWidth + x];
+        differing += !(file.at(x, y) == Rgb{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                            static_cast<std::uint8_t>(p)});
+      }
+    EXPECT_EQ(differing, 0) << "frame " << frame;
+  }
 }
 
 TEST(Figure, VectorFilesAreWhatTheySay) {
