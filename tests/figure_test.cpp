@@ -198,14 +198,14 @@ TEST(Figure, LegendSwatchesAndColourBar) {
 }
 
 TEST(Figure, TheWindowsMemoryHoldsTheFilesPixels) {
-  // Tall enough to be drawn in bands at once (bands of 256 rows and more),
-  // with cells, labels, the chain and the selection across the bands' edges.
+  // Cells, labels, the chain, the selection and the panel, twice: the second
+  // frame with the painter's labels already shaped.
   constexpr int kWidth = 320, kHeight = 1100;
   Scene scene = plain_scene(kWidth, kHeight, 44, 15, 12);
   for (int row = 0; row < 24; ++row) {
     scene.cells.push_back(cell(row % 4, row, row % 2 ? kWhite : kRed, std::to_string(row) + "He", "1.5 ms"));
   }
-  scene.selected = 5;  // rows 232..276 of the picture: across the first band's edge at 275
+  scene.selected = 5;
   scene.chain = {4, 5, 6, 12};
   scene.cells[6].highlighted = true;
   scene.panel_box = Box{200, 10, 110, 1000};
@@ -214,7 +214,7 @@ TEST(Figure, TheWindowsMemoryHoldsTheFilesPixels) {
   ASSERT_TRUE(file.ok());
   std::vector<std::uint32_t> memory(kWidth * kHeight);
   Painter painter;
-  for (int frame = 0; frame < 2; ++frame) {  // the second with every painter's labels shaped
+  for (int frame = 0; frame < 2; ++frame) {
     std::fill(memory.begin(), memory.end(), 0x123456u);
     ASSERT_TRUE(painter.paint(scene, memory.data(), kWidth * 4));
     int differing = 0;

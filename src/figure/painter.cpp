@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 namespace ornavel::figure {
 
@@ -121,14 +120,6 @@ void Painter::flush(cairo_t* cr) {
 double Painter::ui_size(const Scene& scene) const { return text_size(scene.width, scene.height); }
 
 void Painter::draw(cairo_t* cr, const Scene& scene) {
-  view_ = scene.plot;
-  if (band_bottom_ >= 0) {
-    // A cell's label may reach a little beyond it: a row of cells' margin.
-    const double top = std::max(view_.y, band_top_ - scene.grid.cell);
-    const double bottom = std::min(view_.y + view_.height, band_bottom_ + scene.grid.cell);
-    view_.y = top;
-    view_.height = std::max(0.0, bottom - top);
-  }
   cairo_save(cr);
   set_colour(cr, scene.background);
   cairo_paint(cr);
@@ -146,40 +137,16 @@ void Painter::draw(cairo_t* cr, const Scene& scene) {
   cairo_restore(cr);
 }
 
-bool Painter::paint_rows(const Scene& scene, cairo_surface_t* surface, int top, int bottom) {
+bool Painter::paint(const Scene& scene, std::uint32_t* pixels, int stride) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, scene.width, scene.height, stride);
   cairo_t* cr = cairo_create(surface);
-  cairo_translate(cr, 0, -top);
-  band_top_ = top;
-  band_bottom_ = bottom;
   draw(cr, scene);
-  band_top_ = 0;
-  band_bottom_ = -1;
   cairo_surface_flush(surface);
   const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
+  cairo_surface_destroy(surface);
   return ok;
-}
-
-bool Painter::paint(const Scene& scene, std::uint32_t* pixels, int stride) {
-  // Bands of at least 256 rows, at most four of them, one a thread.
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  const int bands = std::clamp(std::min(cores, scene.height / 256), 1, 4);
-  while (static_cast<int>(band_painters_.size()) < bands - 1) band_painters_.push_back(std::make_unique<Painter>());
-  std::vector<char> ok(static_cast<std::size_t>(bands), 0);
-  auto band = [&](int k) {
-    const int top = scene.height * k / bands, bottom = scene.height * (k + 1) / bands;
-    Painter& painter = k == 0 ? *this : *band_painters_[static_cast<std::size_t>(k - 1)];
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(top) * stride, CAIRO_FORMAT_RGB24,
-        scene.width, bottom - top, stride);
-    ok[static_cast<std::size_t>(k)] = painter.paint_rows(scene, surface, top, bottom);
-    cairo_surface_destroy(surface);
-  };
-  std::vector<std::thread> others;
-  for (int k = 1; k < bands; ++k) others.emplace_back(band, k);
-  band(0);
-  for (std::thread& t : others) t.join();
-  return std::all_of(ok.begin(), ok.end(), [](char b) { return b != 0; });
 }
 
 namespace {
@@ -205,7 +172,7 @@ void Painter::draw_cells(cairo_t* cr, const Scene& scene) {
   for (auto& [colour, boxes] : fills_) boxes.clear();
   for (const Cell& cell : scene.cells) {
     const cairo_rectangle_t box = cell_box(scene.grid, cell.column, cell.row);
-    if (visible(view_, box)) fills_[packed(cell.fill)].push_back(box);
+    if (visible(scene.plot, box)) fills_[packed(cell.fill)].push_back(box);
   }
   cairo_set_antialias(cr, scene.grid.cell < 4 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   for (const auto& [colour, boxes] : fills_) {
@@ -230,7 +197,8 @@ void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
   };
   for (const Cell& c : scene.cells) {
     const double x = scene.grid.x0 + c.column * cell, y = scene.grid.y0 + c.row * cell;
-    if (x > view_.x + view_.width || x + cell < view_.x || y > view_.y + view_.height || y + cell < view_.y) {
+    if (x > scene.plot.x + scene.plot.width || x + cell < scene.plot.x || y > scene.plot.y + scene.plot.height ||
+        y + cell < scene.plot.y) {
       continue;
     }
     const Rgb ink = text_on(c.fill);

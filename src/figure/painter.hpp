@@ -6,7 +6,6 @@
 #include <cairo.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,10 +26,7 @@ class Painter {
   void draw(cairo_t* cr, const Scene& scene);
 
   // The scene into 32-bit pixels (0xRRGGBB, the top byte unused) of the
-  // scene's size, `stride` bytes a row. False when cairo refuses. A large
-  // frame is drawn in horizontal bands at once, each by a painter of its own
-  // (kept, with its shaped labels, from frame to frame); the pixels are those
-  // of one drawing.
+  // scene's size, `stride` bytes a row. False when cairo refuses.
   bool paint(const Scene& scene, std::uint32_t* pixels, int stride);
 
   // A text's glyphs at size 1 and its width at that size.
@@ -42,8 +38,6 @@ class Painter {
 
  private:
   struct Run;
-  // The rows [top, bottom) of the scene into `surface`, which holds only them.
-  bool paint_rows(const Scene& scene, cairo_surface_t* surface, int top, int bottom);
   void draw_cells(cairo_t* cr, const Scene& scene);
   void draw_labels(cairo_t* cr, const Scene& scene);
   void draw_marks(cairo_t* cr, const Scene& scene);
@@ -68,11 +62,6 @@ class Painter {
   std::vector<Run> runs_;
   std::unordered_map<std::uint64_t, std::size_t> run_of_;
   std::unordered_map<std::uint32_t, std::vector<cairo_rectangle_t>> fills_;
-  // The rows being drawn (all: bottom < 0), and the part of the plot in them:
-  // cells and labels outside it are left out.
-  int band_top_ = 0, band_bottom_ = -1;
-  Box view_;
-  std::vector<std::unique_ptr<Painter>> band_painters_;
 };
 
 }  // namespace ornavel::figure
