@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,9 @@
 
 #include "explorer/camera.hpp"
 #include "explorer/colour_views.hpp"
+#include "explorer/panel.hpp"
+#include "figure/explorer_scene.hpp"
+#include "figure/painter.hpp"
 #include "figure/layout.hpp"
 #include "figure/scene.hpp"
 #include "platform/png/png_file.hpp"
@@ -174,6 +178,42 @@ TEST_F(FigureExport, AroundARecordAtTheClosestZoom) {
   EXPECT_EQ(run("none.png", "grey", 300, 200, kFixture, "uranium-238"), 1);
   EXPECT_EQ(console_.errors, std::vector<std::string>{"ornavel: no record matches 'uranium-238'"});
   EXPECT_FALSE(exists("none.png"));
+}
+
+// The window's frame: the same drawing with the selected record's panel.
+TEST_F(FigureExport, TheWindowsFrameHasThePanel) {
+  PosixFileSystem files;
+  testing::FakeConsole quiet;
+  const explorer::Table table = read_explorer_table({kFixture}, files, quiet);
+  const figure::Layout layout = figure::window_layout(900, 560);
+  ASSERT_TRUE(layout.panel.has_value());
+  const explorer::Camera camera(table, static_cast<int>(layout.plot.width), static_cast<int>(layout.plot.height));
+  figure::Marks marks;
+  marks.selected = table.at(188, 72).back();  // 4He
+  marks.panel = explorer::panel_text(table, *marks.selected);
+  const figure::Scene scene = figure::explorer_scene(
+      table, explorer::colour_records(table, explorer::View::kDecayMode), camera, layout, 900, 560, marks);
+  ASSERT_FALSE(scene.panel.empty());
+  EXPECT_EQ(scene.panel.front() + "\n", marks.panel.substr(0, marks.panel.find('\n') + 1));
+  EXPECT_EQ(scene.panel.size(), static_cast<std::size_t>(std::count(marks.panel.begin(), marks.panel.end(), '\n')));
+  std::vector<std::uint32_t> memory(900 * 560);
+  figure::Painter painter;
+  ASSERT_TRUE(painter.paint(scene, memory.data(), 900 * 4));
+  // The panel's ground in its lower right corner, below its lines; the
+  // frame's ground between the plot and the panel.
+  const figure::Box& panel = *layout.panel;
+  const std::uint32_t corner = memory[static_cast<int>(panel.y + panel.height - 3) * 900 +
+                                      static_cast<int>(panel.x + panel.width - 3)];
+  const Rgb ground = scene.background;
+  EXPECT_NE(corner & 0xFFFFFF, (std::uint32_t{ground.r} << 16) | (ground.g << 8) | ground.b);
+  const std::uint32_t between = memory[200 * 900 + static_cast<int>(panel.x - 3)];
+  EXPECT_EQ(between & 0xFFFFFF, (std::uint32_t{ground.r} << 16) | (ground.g << 8) | ground.b);
+  // Text in the panel: light pixels in its first line's band.
+  int light = 0;
+  for (int y = static_cast<int>(panel.y); y < static_cast<int>(panel.y + 30); ++y)
+    for (int x = static_cast<int>(panel.x); x < static_cast<int>(panel.x + panel.width); ++x)
+      light += (memory[y * 900 + x] >> 8 & 0xFF) > 160;
+  EXPECT_GT(light, 20);
 }
 
 TEST_F(FigureExport, AReadingThatStoppedShowsWhatWasRead) {

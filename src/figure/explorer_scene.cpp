@@ -48,6 +48,14 @@ Scene explorer_scene(const explorer::Table& table, const explorer::Colouring& co
   for (std::size_t id : marks.chain) {
     if (auto c = cell_index(id)) scene.chain.push_back(*c);
   }
+  if (layout.panel) {
+    scene.panel_box = layout.panel;
+    for (std::size_t start = 0; start < marks.panel.size();) {
+      const std::size_t end = std::min(marks.panel.find('\n', start), marks.panel.size());
+      scene.panel.push_back(marks.panel.substr(start, end - start));
+      start = end + 1;
+    }
+  }
   return scene;
 }
 

@@ -20,10 +20,12 @@ struct Marks {
   std::optional<std::size_t> selected;
   std::vector<std::size_t> chain;        // parent first
   std::vector<std::size_t> highlighted;  // search matches
+  std::string panel;                     // the detail panel's text, lines ending in '\n'; with a layout's panel
 };
 
 // The scene of `table` coloured by `colouring` and seen through `camera`,
-// whose window is the layout's plot; cells, axes, magic lines, legend, marks.
+// whose window is the layout's plot; cells, axes, magic lines, legend, marks,
+// and the panel's lines when the layout has a panel.
 // The note says why records are missing when the reading stopped.
 Scene explorer_scene(const explorer::Table& table, const explorer::Colouring& colouring,
                      const explorer::Camera& camera, const Layout& layout, int width, int height,

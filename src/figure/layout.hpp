@@ -1,5 +1,7 @@
 #pragma once
 // Where a figure's parts go on a surface of a given size.
+#include <optional>
+
 #include "figure/scene.hpp"
 
 namespace ornavel::figure {
@@ -12,7 +14,12 @@ double text_size(int width, int height);
 struct Layout {
   Box plot;
   Box legend;
+  std::optional<Box> panel;  // the window's detail panel; none in a figure
 };
 Layout figure_layout(int width, int height);
+
+// The window's frame: the same, with the detail panel above the legend on the
+// right, wider than a figure's legend so that a panel's lines fit.
+Layout window_layout(int width, int height);
 
 }  // namespace ornavel::figure

@@ -24,7 +24,7 @@ void Painter::draw_magic(cairo_t* cr, const Scene& scene) {
   if (scene.magic.empty()) return;
   const Grid& cam = scene.grid;
   const double size = ui_size(scene) * 0.85;
-  cairo_set_line_width(cr, std::max(1.0, cam.cell * 0.07));
+  cairo_set_line_width(cr, std::clamp(cam.cell * 0.07, 1.0, 3.0));
   set_colour(cr, scene.ink, 0.8);
   // Two lines along the row or column, a cell beyond the records on it, the
   // number at the far end: right of a row, above a column.
