@@ -84,7 +84,7 @@ UnitKind unit_kind(UnitCode folded) {
   return UnitKind::kTime;
 }
 
-std::optional<double> seconds_per_unit(UnitCode folded) {
+std::optional<double> seconds_in_unit(UnitCode folded) {
   const Unit* unit = find_unit(folded);
   if (unit == nullptr) return std::nullopt;
   switch (unit->action) {

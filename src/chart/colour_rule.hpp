@@ -22,7 +22,7 @@ UnitKind unit_kind(UnitCode folded);
 
 // Seconds in one of a unit of time, as the unit table stores the factor (1
 // for "s "); none for a code that is no unit of time.
-std::optional<double> seconds_per_unit(UnitCode folded);
+std::optional<double> seconds_in_unit(UnitCode folded);
 
 // ln 10 computed from the 32-bit float 10 and rounded to a 32-bit float.
 float ln10_constant();

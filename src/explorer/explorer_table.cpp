@@ -73,7 +73,7 @@ Table Table::from_chart(const RecordStore& store, const RecordNames& texts,
     const UnitKind kind = unit_kind(folded);
     r.stable = kind == UnitKind::kStable;
     r.unknown_half_life = kind == UnitKind::kUnknown;
-    if (const auto factor = seconds_per_unit(folded)) r.seconds = static_cast<double>(r.duration) * *factor;
+    if (const auto factor = seconds_in_unit(folded)) r.seconds = static_cast<double>(r.duration) * *factor;
     if (!texts.cut(k, RecordNames::kYear)) r.discovered = year_of(texts.other(k, RecordNames::kYear));
     r.decay = parse_decay_modes(texts.other(k, RecordNames::kModes));
   }

@@ -1,5 +1,6 @@
 #include "explorer/panel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -85,6 +86,17 @@ std::string colour_reason(const Table& table, const Record& record) {
     text += "; outside the old picture, so no pixel shows it";
   }
   return text;
+}
+
+std::string selection_title(const Table& table, std::size_t id) {
+  static constexpr std::string_view kDash = " \xe2\x80\x94 ";  // an em dash between spaces
+  const Record& r = table[id];
+  std::string text = "Ornavel" + std::string(kDash) + (r.name.empty() ? "record " + std::to_string(r.number) : r.name) +
+                     ": " + shown_half_life(r) + ", " + (r.drawn ? colour_name(r.colour) : "not drawn");
+  const std::vector<std::size_t> here = table.at(r.row, r.column);
+  const auto before = static_cast<std::size_t>(std::find(here.begin(), here.end(), id) - here.begin());
+  if (before > 0) text += " (+" + std::to_string(before) + " more)";
+  return text + std::string(kDash) + "row " + std::to_string(r.row) + ", column " + std::to_string(r.column);
 }
 
 std::string panel_text(const Table& table, std::size_t id) {

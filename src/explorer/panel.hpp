@@ -14,6 +14,11 @@ namespace ornavel::explorer {
 //   238U: record 3128, row 98, column 216
 std::string panel_text(const Table& table, std::size_t id);
 
+// The window's title for a selected record, in the form the pointer's
+// readout gives over its pixel: "Ornavel — 238U: 4.463e9 y, grey 40 — row 98,
+// column 216", "(+N more)" after the colour when earlier records share the cell.
+std::string selection_title(const Table& table, std::size_t id);
+
 // How a record's duration reads: "4.463e9 y", "stable", "unknown".
 std::string shown_half_life(const Record& record);
 

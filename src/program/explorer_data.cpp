@@ -18,6 +18,8 @@ constexpr std::string_view kProgramPrefix = "ornavel: ";
 std::optional<std::size_t> first_found(const explorer::Table& table, const std::string& query, Console& console) {
   const explorer::Search search(table);
   const explorer::SearchResult result = search.find(query);
+  // A table that could not be read at all was named by the chart's own message.
+  if (table.empty() && !table.reading().complete) return std::nullopt;
   if (result.matches.empty()) {
     console.diagnostic("ornavel: no record matches '" + printable(query) + "'" +
                        (table.reading().complete ? "" : " in what was read"));
