@@ -11,9 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "explorer/camera.hpp"
+#include "explorer/colour_views.hpp"
+#include "explorer/panel.hpp"
+#include "figure/explorer_scene.hpp"
 #include "figure/layout.hpp"
 #include "figure/painter.hpp"
+#include "program/explorer_data.hpp"
 #include "summary.hpp"
+#include "support/fake_devices.hpp"
+#include "support/memory_files.hpp"
+#include "tables.hpp"
 
 namespace ornavel::bench {
 namespace {
@@ -101,6 +109,33 @@ void bench_rectangles(benchmark::State& state, double cell) {
   }
 }
 
+// What the window does for a frame: the scene of a 5,000-record table (the
+// shipped records, drawn at random) in the decay-mode view with a selection and
+// its panel, at cells of 30 pixels around the chart's middle, then the drawing.
+void bench_explorer_frame(benchmark::State& state) {
+  MemoryFileSystem files;
+  files.add("elements.csv", table_of_records(5000));
+  testing::FakeConsole console;
+  const explorer::Table table = read_explorer_table({}, files, console);
+  const figure::Layout layout = figure::window_layout(kWidth, kHeight);
+  explorer::Camera camera(table, static_cast<int>(layout.plot.width), static_cast<int>(layout.plot.height));
+  camera.zoom_to(30, {layout.plot.width / 2, layout.plot.height / 2});
+  const explorer::Colouring colouring = explorer::colour_records(table, explorer::View::kDecayMode);
+  figure::Marks marks;
+  marks.selected = table.size() / 2;
+  marks.panel = explorer::panel_text(table, *marks.selected);
+  Memory memory;
+  figure::Painter painter;
+  std::size_t cells = 0;
+  for (auto _ : state) {
+    const figure::Scene scene = figure::explorer_scene(table, colouring, camera, layout, kWidth, kHeight, marks);
+    if (!painter.paint(scene, memory.pixels.data(), kWidth * 4)) state.SkipWithError("cairo refused");
+    cells = scene.cells.size();
+    benchmark::DoNotOptimize(memory.pixels.data());
+  }
+  state.counters["places"] = static_cast<double>(cells);
+}
+
 }  // namespace
 }  // namespace ornavel::bench
 
@@ -119,6 +154,8 @@ int main(int argc, char** argv) {
       ->UseRealTime()->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("figure/rectangles/half-lives", bench_rectangles, 48.0)
       ->UseRealTime()->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("figure/explorer/scene-and-frame", bench_explorer_frame)
+      ->UseRealTime()->Unit(benchmark::kMicrosecond);
   return run_and_compare(argc, argv, "Explorer frame, 3840x2160, 5,000 records, microseconds",
                          {
                              Comparison("whole frame, names on", "figure/frame/names", "figure/rectangles/names",
@@ -126,6 +163,10 @@ int main(int argc, char** argv) {
                                  .below(4000),
                              Comparison("whole frame, cells of 48, names and half-lives", "figure/frame/half-lives",
                                         "figure/rectangles/half-lives", Unit::kMicrosecondsPerRun)
+                                 .below(4000),
+                             Comparison("5000-record table: scene, panel and frame, cells of 30",
+                                        "figure/explorer/scene-and-frame", "figure/rectangles/names",
+                                        Unit::kMicrosecondsPerRun)
                                  .below(4000),
                          });
 }
