@@ -190,10 +190,12 @@ void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
   if (cell < explorer::kNameFromCell) return;
   const bool half_lives = cell >= explorer::kHalfLifeFromCell;
   const double room = cell * 0.88;
-  // Sizes in quarter pixels, so that the labels fall into a few glyph runs.
+  // A label too wide for its cell is drawn smaller by steps of 15%, so that
+  // the labels of a row fall into a few glyph runs (each run costs its width).
   auto fitted = [&](double wanted, double width) {
-    const double size = width * wanted > room ? room / width : wanted;
-    return std::floor(size * 4) / 4;
+    double size = std::floor(wanted * 4) / 4;
+    for (int step = 0; step < 8 && width * size > room; ++step) size = std::floor(size * 0.85 * 4) / 4;
+    return width * size > room ? std::floor(room / width * 4) / 4 : size;
   };
   for (const Cell& c : scene.cells) {
     const double x = scene.grid.x0 + c.column * cell, y = scene.grid.y0 + c.row * cell;
