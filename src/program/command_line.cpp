@@ -76,9 +76,10 @@ constexpr std::string_view kUsageOptions =
     "In the window, the title names the record under the pointer, and F12 saves\n"
     "the picture to ornavel-YYYYMMDD-HHMMSS.png in the current directory.\n"
     "\n"
-    "Exit status: 0; 1 when --export cannot write its file; 2 for a command line\n"
-    "the program cannot follow; 255 after a fatal report. --check: 0 for a\n"
-    "table without findings, 1 with findings, 2 for one that cannot be read.\n"
+    "Exit status: 0; 1 when --export cannot write its file (or --around finds no\n"
+    "record); 2 for a command line the program cannot follow; 255 after a fatal\n"
+    "report. --check: 0 for a table without findings, 1 with findings, 2 for one\n"
+    "that cannot be read.\n"
     "--info and --chain: 0, or 1 when no record matches.\n"
     "More in the manual page ornavel(1).\n";
 
