@@ -109,10 +109,13 @@ Colouring old_picture(const Table& table) {
 Colouring half_life(const Table& table) {
   Colouring c;
   c.legend.title = "half-life";
+  // Each logarithm once: for the range, then for the colour.
+  std::vector<double> logs(table.size(), std::nan(""));
   std::optional<double> low, high;
-  for (const Record& r : table.records()) {
+  for (std::size_t id = 0; id < table.size(); ++id) {
+    const Record& r = table[id];
     if (!r.seconds || !(*r.seconds > 0)) continue;
-    const double l = std::log10(*r.seconds);
+    const double l = logs[id] = std::log10(*r.seconds);
     low = std::min(low.value_or(l), l);
     high = std::max(high.value_or(l), l);
   }
@@ -126,10 +129,10 @@ Colouring half_life(const Table& table) {
   Counted legend;
   const std::size_t stable = legend.add(kStable, "stable");
   const std::size_t unknown = legend.add(kUnknown, "unknown");
-  for (const Record& r : table.records()) {
-    if (r.seconds && *r.seconds > 0) {
-      c.colours.push_back(viridis((std::log10(*r.seconds) - bar.low) / (bar.high - bar.low)));
-    } else if (r.stable) {
+  for (std::size_t id = 0; id < table.size(); ++id) {
+    if (!std::isnan(logs[id])) {
+      c.colours.push_back(viridis((logs[id] - bar.low) / (bar.high - bar.low)));
+    } else if (table[id].stable) {
       c.colours.push_back(kStable);
       ++legend.entries[stable].count;
     } else {

@@ -40,6 +40,7 @@ struct SearchResult {
 
 class Search {
  public:
+  // `table` must outlive the search.
   explicit Search(const Table& table);
   SearchResult find(std::string_view query) const;
 
