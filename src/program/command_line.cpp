@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/shown_text.hpp"
+#include "explorer/colour_views.hpp"
 #include "program/exit_codes.hpp"
 #include "program/shipped_table.hpp"
 #include "program/options.hpp"
@@ -21,6 +22,8 @@ namespace {
 constexpr std::string_view kUsageStart =
     "Usage: ornavel [--aspect] [--window-input] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
+    "       ornavel --export FIGURE.svg|.pdf|.png --view NAME [--size WxH]\n"
+    "               [--around QUERY] [FILE]\n"
     "       ornavel --check [--all] [FILE]\n"
     "       ornavel --info QUERY [FILE] | --chain QUERY [FILE]\n"
     "       ornavel -h | --help | -V | --version\n"
@@ -40,9 +43,10 @@ constexpr std::string_view kUsageEnd =
     "In the window, the title names the record under the pointer, and F12 saves\n"
     "the picture to ornavel-YYYYMMDD-HHMMSS.png in the current directory.\n"
     "\n"
-    "Exit status: 0; 1 when --export cannot write its picture; 2 for a command\n"
-    "line the program cannot follow; 255 after a fatal report. --check: 0 for a\n"
-    "table without findings, 1 with findings, 2 for one that cannot be read.\n"
+    "Exit status: 0; 1 when --export cannot write its file (or --around finds no\n"
+    "record); 2 for a command line the program cannot follow; 255 after a fatal\n"
+    "report. --check: 0 for a table without findings, 1 with findings, 2 for one\n"
+    "that cannot be read.\n"
     "--info and --chain: 0, or 1 when no record matches.\n"
     "More in the manual page ornavel(1).\n";
 
@@ -91,12 +95,28 @@ int answer(std::string_view text, std::ostream& out, std::ostream& err) {
   return exit_code::kFatal;
 }
 
-bool ends_with_png(std::string_view name) {
+// "name.ext" with `ext` three lower-case letters, in any letter case.
+bool ends_with(std::string_view name, std::string_view ext) {
   if (name.size() < 5) return false;  // a name before the suffix
   std::string_view suffix = name.substr(name.size() - 4);
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return suffix[0] == '.' && lower(suffix[1]) == 'p' && lower(suffix[2]) == 'n' && lower(suffix[3]) == 'g' &&
+  return suffix[0] == '.' && lower(suffix[1]) == ext[0] && lower(suffix[2]) == ext[1] && lower(suffix[3]) == ext[2] &&
          name[name.size() - 5] != '/';
+}
+bool ends_with_png(std::string_view name) { return ends_with(name, "png"); }
+bool names_a_figure(std::string_view name) {
+  return ends_with(name, "png") || ends_with(name, "svg") || ends_with(name, "pdf");
+}
+
+// "grey, half-life, decay or year": the views --view knows.
+std::string view_names() {
+  std::string names;
+  explorer::View view = explorer::View::kOldGrey;
+  for (std::size_t i = 0; i < explorer::kViewCount; ++i, view = explorer::next_view(view)) {
+    if (i > 0) names += i + 1 == explorer::kViewCount ? " or " : ", ";
+    names += explorer::view_name(view);
+  }
+  return names;
 }
 
 // getopt_long's code for an option: its letter, else a code above every byte.
@@ -171,6 +191,17 @@ class Parser {
     if (scale_given_ && request.mode != RunRequest::Mode::kExport) {
       return Mistake{"ornavel: option '--scale' goes with '--export'"};
     }
+    if (!request.view.empty() && request.mode != RunRequest::Mode::kExport) {
+      return Mistake{"ornavel: option '--view' goes with '--export'"};
+    }
+    if (size_given_ && request.view.empty()) return Mistake{"ornavel: option '--size' goes with '--view'"};
+    if (around_given_ && request.view.empty()) return Mistake{"ornavel: option '--around' goes with '--view'"};
+    if (scale_given_ && !request.view.empty()) {
+      return Mistake{"ornavel: options '--scale' and '--view' do not go together (a figure's size is '--size')"};
+    }
+    if (request.mode == RunRequest::Mode::kExport && request.view.empty() && !ends_with_png(request.picture)) {
+      return Mistake{"ornavel: a figure '" + printable(request.picture) + "' needs '--view NAME'"};
+    }
     if (request.all && request.mode != RunRequest::Mode::kCheck) {
       return Mistake{"ornavel: option '--all' goes with '--check'"};
     }
@@ -194,6 +225,9 @@ class Parser {
       case OptionId::kWindowInput: return take_flag(request.window_input, option);
       case OptionId::kExport: return take_picture(request, value);
       case OptionId::kScale: return take_scale(request, value);
+      case OptionId::kView: return take_view(request, value);
+      case OptionId::kSize: return take_size(request, value);
+      case OptionId::kAround: return take_around(request, value);
       case OptionId::kCheck: return take_mode(request, RunRequest::Mode::kCheck, "--check");
       case OptionId::kAll: return take_flag(request.all, option);
       case OptionId::kInfo: return take_query(request, RunRequest::Mode::kInfo, "--info", value);
@@ -267,7 +301,11 @@ class Parser {
   Stop take_picture(RunRequest& request, std::string_view value) {
     // A name the program would not call a picture is more likely a slip that
     // would replace a table than a wish.
-    if (request.mode != RunRequest::Mode::kExport && !ends_with_png(value)) {
+    if (request.mode != RunRequest::Mode::kExport && !names_a_figure(value)) {
+      if (!request.view.empty()) {
+        return Mistake{"ornavel: '--export' needs a file name ending in .svg, .pdf or .png, not '" +
+                       printable(value) + "'"};
+      }
       return Mistake{"ornavel: '--export' needs a file name ending in .png, not '" + printable(value) + "'"};
     }
     if (Stop stop = take_mode(request, RunRequest::Mode::kExport, "--export"); !std::holds_alternative<std::monostate>(stop)) {
@@ -289,9 +327,53 @@ class Parser {
     return {};
   }
 
+  Stop take_view(RunRequest& request, std::string_view value) {
+    if (!request.view.empty()) return Mistake{"ornavel: option '--view' given twice"};
+    if (!explorer::view_named(value)) {
+      return Mistake{"ornavel: '--view' takes " + view_names() + ", not '" + printable(value) + "'"};
+    }
+    request.view = std::string(value);
+    return {};
+  }
+
+  // WxH, each side a whole number from kMinFigureSide to kMaxFigureSide.
+  Stop take_size(RunRequest& request, std::string_view value) {
+    if (size_given_) return Mistake{"ornavel: option '--size' given twice"};
+    auto side = [](std::string_view digits) {
+      int n = 0;
+      if (digits.empty() || digits.size() > 5) return 0;
+      for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+      }
+      return n >= kMinFigureSide && n <= kMaxFigureSide ? n : 0;
+    };
+    const std::size_t x = value.find_first_of("xX");
+    const int width = x == std::string_view::npos ? 0 : side(value.substr(0, x));
+    const int height = x == std::string_view::npos ? 0 : side(value.substr(x + 1));
+    if (width == 0 || height == 0) {
+      return Mistake{"ornavel: '--size' takes WIDTHxHEIGHT, each from " + std::to_string(kMinFigureSide) + " to " +
+                     std::to_string(kMaxFigureSide) + ", not '" + printable(value) + "'"};
+    }
+    request.figure_width = width;
+    request.figure_height = height;
+    size_given_ = true;
+    return {};
+  }
+
+  Stop take_around(RunRequest& request, std::string_view value) {
+    if (around_given_) return Mistake{"ornavel: option '--around' given twice"};
+    if (value.empty()) return Mistake{"ornavel: '--around' needs a record to find"};
+    request.around = std::string(value);
+    around_given_ = true;
+    return {};
+  }
+
   std::vector<const char*> argv_;
   OptionTable options_;
   bool scale_given_ = false;
+  bool size_given_ = false;
+  bool around_given_ = false;
   std::string_view mode_option_;
 };
 

@@ -8,7 +8,7 @@
 
 namespace ornavel {
 
-enum class OptionId { kTable, kAspect, kWindowInput, kExport, kScale, kCheck, kAll, kInfo, kChain, kHelp, kVersion };
+enum class OptionId { kTable, kAspect, kWindowInput, kExport, kScale, kView, kSize, kAround, kCheck, kAll, kInfo, kChain, kHelp, kVersion };
 
 struct OptionSpec {
   OptionId id;
@@ -42,6 +42,20 @@ inline constexpr OptionSpec kOptions[] = {
     {OptionId::kScale, "scale", '\0', "N",
      "with --export: each pixel as N x N (1 to 8; 1 if not given)\n"
      "  ornavel --export chart-960x600.png --scale 3"},
+    {OptionId::kView, "view", '\0', "NAME",
+     "with --export: write the explorer's whole chart instead,\n"
+     "coloured by the view NAME (grey, half-life, decay or\n"
+     "year), with its axes and legend; SVG and PDF as vectors\n"
+     "  ornavel --export chart.svg --view decay"},
+    {OptionId::kSize, "size", '\0', "WxH",
+     "with --view: the figure's size in pixels (64 to 16384\n"
+     "each; 1600x1000 if not given)\n"
+     "  ornavel --export chart.pdf --view half-life --size 1200x800"},
+    {OptionId::kAround, "around", '\0', "QUERY",
+     "with --view: the region around the record a search for\n"
+     "QUERY finds (208Pb, lead-208, Z=82 ...), at the closest\n"
+     "zoom, names and half-lives shown\n"
+     "  ornavel --export lead.png --view decay --around 208Pb"},
     {OptionId::kCheck, "check", '\0', "",
      "open no window: read the table by the chart's rules and\n"
      "list what makes the chart differ from what it seems to\n"
