@@ -18,6 +18,12 @@ class PictureFiles {
   // `failure` saying why in a few words (without the path), when no file was written.
   virtual bool write_png(const std::string& path, const FrameView& frame, int scale, Existing existing,
                          std::string& failure) = 0;
+  // Saves the frame at the screen's size (scale 1) under a name no file has:
+  // `name` (which ends in ".png"), else the same with "-2", "-3" ... before
+  // the ".png", in the current directory, or in the user's pictures directory
+  // when the current one cannot be written to. The path written (`name`
+  // itself in the current directory), or empty with `failure` saying why.
+  virtual std::string save_new(const std::string& name, const FrameView& frame, std::string& failure) = 0;
 };
 
 // The 8-bit colour of a 6-bit level: the full range, 63 becomes 255.
