@@ -33,7 +33,7 @@ int real_rename_keeping(const char* from, const char* to) {
   return 0;
 }
 
-// /proc/self/fd/N, written without the library (safe in a vfork child).
+// /proc/self/fd/N, made before a vfork child needs it.
 struct ProcPath {
   explicit ProcPath(int fd) {
     char digits[16];
