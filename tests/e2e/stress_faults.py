@@ -251,9 +251,9 @@ def press_close_button(window):
     x.XCloseDisplay(display)
 
 
-def window_of(pid):
+def window_of(pid, env=None):
     found = subprocess.run(["xdotool", "search", "--all", "--pid", str(pid), "--name", "^Ornavel$"],
-                           capture_output=True)
+                           capture_output=True, env=env)
     ids = found.stdout.split()
     return int(ids[0]) if ids else None
 
@@ -510,26 +510,46 @@ def export_file_size_limit(program, work, fixture, rng):
         run.cleanup()
 
 
+def private_server():
+    """An X server of the run's own, so that its keys reach no other run's
+    window; returns it and its display name."""
+    r, w = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+                              pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(r)
+    return server, ":" + number.decode().strip()
+
+
 def f12_file_size_limit(program, work, fixture, rng):
-    """The window under ulimit -f 1, F12 pressed 20 to 50 times, then ENTER: each
-    press fails with one line (standard error, a file, is itself cut off at the
-    limit), exit code 0, no signal, no file left."""
+    """The window under ulimit -f 1 on an X server of its own, F12 pressed 20 to
+    50 times, then ENTER: each press fails with one line (standard error, a
+    file, is itself cut off at the limit), exit code 0, no signal, no file left."""
     shipped = os.path.join(ROOT, "data", "elements.csv")
     run = Run(program, work, table=shipped)
     keys_r, keys_w = os.pipe()
+    server, display = private_server()
     try:
-        run.start(keys_r, preexec=file_size_limit(1))
+        env = sanitizer_env(run.dir)
+        env["DISPLAY"] = display
+        run.start(keys_r, preexec=file_size_limit(1), env=env)
         os.close(keys_r)
         keys_r = None
         if not wait_until(lambda: handles_sigint(run.proc.pid), SETTLE, run.proc):
             raise Failed(f"never installed its handlers; {describe(run.proc.poll())}")
         found = []
-        if not wait_until(lambda: found.append(window_of(run.proc.pid)) or found[-1] is not None,
+        if not wait_until(lambda: found.append(window_of(run.proc.pid, env)) or found[-1] is not None,
                           SETTLE, run.proc):
             raise Failed(f"no window; {describe(run.proc.poll())}")
         presses = rng.randint(20, 50)
         for _ in range(presses):
-            subprocess.run(["xdotool", "key", "--window", str(found[-1]), "F12"], check=True)
+            subprocess.run(["xdotool", "key", "--window", str(found[-1]), "F12"], check=True, env=env)
         time.sleep(0.2)
         os.write(keys_w, b"\n")
         sent = time.monotonic()
@@ -550,7 +570,9 @@ def f12_file_size_limit(program, work, fixture, rng):
         if keys_r is not None:
             os.close(keys_r)
         os.close(keys_w)
-        run.cleanup()
+        run.cleanup()  # the program has exited (or is killed) before its server goes
+        server.terminate()
+        server.wait()
 
 
 FAULTS = [signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL]
@@ -656,7 +678,7 @@ def few_descriptors(program, work, fixture, rng):
         else:
             good = code == 0 and not out and not said
         if not good:
-            raise Failed(f"ulimit -n {limit}: {describe(code)}, output {out[:100]!r}, stderr {err[:300]!r}")
+            raise Failed(f"ulimit -n {limit}: {describe(code)}, output {out[:100]!r}, stderr {said[:4]!r}")
         return took
     finally:
         os.close(keys_r)
