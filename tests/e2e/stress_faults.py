@@ -445,6 +445,18 @@ def export_model(program, work, fixture):
         return _export_model["bytes"], _export_model["seconds"]
 
 
+def working_in(directory):
+    """True while some process has `directory` as its working directory."""
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                if os.readlink(f"/proc/{pid}/cwd") == directory:
+                    return True
+            except OSError:
+                pass
+    return False
+
+
 def export_killed(program, work, fixture, rng):
     """--export over an existing file, SIGKILL (or a signal it can catch) at any
     moment: the old file or the whole new one, and nothing else."""
@@ -462,8 +474,18 @@ def export_killed(program, work, fixture, rng):
         took = time.monotonic() - sent
         if code not in (0, -number):
             raise Failed(f"{number.name}: {describe(code)}")
-        names = set(os.listdir(run.dir)) - {"out", "err", "elements.csv"}
-        names = {n for n in names if not n.startswith("sanitizer")}
+        def left():
+            names = set(os.listdir(run.dir)) - {"out", "err", "elements.csv"}
+            return {n for n in names if not n.startswith("sanitizer")}
+        names = left()
+        if names != {"out.png"}:
+            # Killed between the link and the rename over the old file: the
+            # program's child that makes the two steps one, which SIGKILL does
+            # not end, may still be finishing them.
+            deadline = time.monotonic() + LIMIT
+            while working_in(os.path.realpath(run.dir)) and time.monotonic() < deadline:
+                time.sleep(0.001)
+            names = left()
         if names != {"out.png"}:
             raise Failed(f"{number.name}: left {sorted(names)}")
         now = read_file(os.path.join(run.dir, "out.png"))
