@@ -45,6 +45,10 @@ class RecordingPictures final : public PictureFiles {
     written.push_back(std::move(w));
     return true;
   }
+  std::string save_new(const std::string&, const FrameView&, std::string&) override {
+    ADD_FAILURE() << "the export names its own file";
+    return {};
+  }
   bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
                   std::string& failure) override {
     if (!refuse.empty()) {

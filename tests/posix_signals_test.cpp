@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -165,9 +167,10 @@ TEST_P(EndingSignals, GiveTheTerminalBackThenEndTheProcessAsTheSignal) {
   EXPECT_TRUE(job.mode_as_before());
 }
 
+// The faults are among them when another process sends them (here the test).
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
                          testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                                         SIGPROF, SIGRTMIN, SIGRTMAX),
+                                         SIGPROF, SIGRTMIN, SIGRTMAX, SIGSEGV, SIGBUS, SIGFPE, SIGILL),
                          [](const auto& info) { return std::to_string(info.param); });
 
 class StopSignals : public testing::TestWithParam<int> {};
@@ -236,6 +239,112 @@ TEST(Signals, InstallClearsTheRequestsAndTheSignalPipeWakes) {
         ::_exit(seen && woke && cleared ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// What a sanitizer's fault handler stands for here.
+void previous_fault_handler(int, siginfo_t*, void*) { ::_exit(42); }
+
+void install_previous_fault_handler() {
+  struct sigaction previous {};
+  previous.sa_sigaction = previous_fault_handler;
+  previous.sa_flags = SA_SIGINFO;
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::sigaction(s, &previous, nullptr);
+}
+
+TEST(Signals, AFaultOfTheProgramsOwnGoesToTheHandlerThereWasBefore) {
+  EXPECT_EXIT(
+      {
+        install_previous_fault_handler();
+        signals::install();
+        void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
+        ::_exit(7);
+      },
+      testing::ExitedWithCode(42), "");
+}
+
+[[noreturn]] void send_fault_to_itself(int number) {
+  rlimit no_core{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  install_previous_fault_handler();
+  signals::install();
+  ::kill(::getpid(), number);
+  ::_exit(7);
+}
+
+TEST(Signals, AFaultSentByAnotherProcessEndsTheProcessWhateverHandledItBefore) {
+  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    SCOPED_TRACE(strsignal(number));
+    EXPECT_EXIT(send_fault_to_itself(number), testing::KilledBySignal(number), "");
+  }
+}
+
+[[noreturn]] void write_past_the_limit() {
+  signals::install();
+  char path[] = "/tmp/ornavel-fsize-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ::unlink(path);
+  rlimit small{16, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  char bytes[64] = {};
+  const bool limited = ::write(fd, bytes, sizeof bytes) == 16;
+  const bool refused = ::write(fd, bytes, sizeof bytes) == -1 && errno == EFBIG;
+  ::_exit(limited && refused ? 0 : 1);
+}
+
+// A write past the file size limit fails with EFBIG and ends nothing.
+TEST(Signals, TheProgramsOwnWritePastTheFileSizeLimitIsAFailedWrite) {
+  EXPECT_EXIT(write_past_the_limit(), testing::ExitedWithCode(0), "");
+}
+
+// A file watched by RemovedOnEnding is gone when a signal ends the process,
+// also when another thread takes the signal, with the program's handlers and
+// without them; a signal that ends nothing leaves it.
+TEST(Signals, AWatchedFileIsRemovedWhenASignalEndsTheProcess) {
+  struct Case {
+    bool installed;
+    int number;
+    bool ends;
+  };
+  const Case cases[] = {{true, SIGUSR1, true},  {false, SIGUSR1, true}, {false, SIGTERM, true},
+                        {true, SIGTERM, false}, {false, SIGHUP, true},  {true, SIGRTMIN, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.installed ? "installed, " : "not installed, ") + strsignal(c.number));
+    char path[] = "/tmp/ornavel-watched-XXXXXX";
+    ASSERT_GE(::mkstemp(path), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (c.installed) signals::install();
+      signals::RemovedOnEnding removed;
+      removed.watch(path);
+      std::atomic<bool> go{false};
+      std::thread other([&] {
+        while (!go) std::this_thread::yield();
+        ::kill(::getpid(), c.number);
+        std::this_thread::sleep_for(milliseconds(200));
+      });
+      // Blocked here once the other thread runs: only that one can take it.
+      sigset_t just_this;
+      sigemptyset(&just_this);
+      sigaddset(&just_this, c.number);
+      pthread_sigmask(SIG_BLOCK, &just_this, nullptr);
+      go = true;
+      other.join();
+      removed.forget();
+      ::_exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const bool there = ::access(path, F_OK) == 0;
+    ::unlink(path);
+    if (c.ends) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.number) << status;
+      EXPECT_FALSE(there);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
+      EXPECT_TRUE(there);
+    }
+  }
 }
 
 // Started with 0, 1 and 2 closed: they are held on /dev/null, and the signal

@@ -413,17 +413,12 @@ TEST_F(SdlFrontEndTest, TheTitleFollowsThePointerOnceItMoves) {
   }
 }
 
-// Records what F12 asks to write; fails with `refuse` when set.
+// Records what F12 asks to save; saves it in `directory`, or fails with
+// `refuse` when that is set.
 class RecordingPictures final : public PictureFiles {
  public:
-  bool write_png(const std::string& path, const FrameView& frame, int scale, Existing existing,
-                 std::string& failure) override {
-    paths.push_back(path);
-    scales.push_back(scale);
-    kept.push_back(existing == Existing::kKeep);
-    first_pixel = frame.pixels[0];
-    if (refuse.empty()) return true;
-    failure = refuse;
+  bool write_png(const std::string&, const FrameView&, int, Existing, std::string&) override {
+    ADD_FAILURE() << "F12 chooses no path of its own";
     return false;
   }
   bool write_file(const std::string&, std::span<const std::uint8_t>, Existing, std::string& failure) override {
@@ -431,10 +426,16 @@ class RecordingPictures final : public PictureFiles {
     failure = "not a picture";
     return false;
   }
+  std::string save_new(const std::string& name, const FrameView& frame, std::string& failure) override {
+    paths.push_back(name);
+    first_pixel = frame.pixels[0];
+    if (refuse.empty()) return directory + name;
+    failure = refuse;
+    return {};
+  }
   std::vector<std::string> paths;
-  std::vector<int> scales;
-  std::vector<bool> kept;
   std::uint8_t first_pixel = 0;
+  std::string directory = "/home/someone/Pictures/";
   std::string refuse;
 };
 
@@ -475,19 +476,19 @@ TEST_F(SdlFrontEndTest, F12SavesThePictureAsItStandsAndNeverReachesTheKeys) {
   const std::string name = pictures.paths[0];
   EXPECT_EQ(name.size(), std::string("ornavel-20250101-120000.png").size()) << name;
   EXPECT_EQ(name.rfind("ornavel-", 0), 0u) << name;
-  EXPECT_EQ(pictures.scales[0], 1);
-  EXPECT_TRUE(pictures.kept[0]);
   EXPECT_EQ(pictures.first_pixel, 42);
-  EXPECT_EQ(display.title(), "Ornavel \xe2\x80\x94 saved " + name);
+  // The notice names where the picture went.
+  EXPECT_EQ(display.title(), "Ornavel \xe2\x80\x94 saved /home/someone/Pictures/" + name);
   EXPECT_TRUE(console.lines.empty());
 
-  pictures.refuse = "a file of that name exists";
+  pictures.refuse = "cannot write: No space left on device";
   push_key(display, SDLK_F12);
   handle_events(display);
   ASSERT_EQ(pictures.paths.size(), 2u);
-  EXPECT_EQ(display.title(), "Ornavel \xe2\x80\x94 cannot save " + pictures.paths[1] + ": a file of that name exists");
+  EXPECT_EQ(display.title(),
+            "Ornavel \xe2\x80\x94 cannot save " + pictures.paths[1] + ": cannot write: No space left on device");
   ASSERT_EQ(console.lines.size(), 1u);
-  EXPECT_EQ(console.lines[0], "ornavel: " + pictures.paths[1] + ": a file of that name exists");
+  EXPECT_EQ(console.lines[0], "ornavel: " + pictures.paths[1] + ": cannot write: No space left on device");
 
   // Other keys still reach the keyboard.
   push_key(display, SDLK_a);

@@ -24,6 +24,12 @@ class PictureFiles {
   // way: whole or not at all, an existing file replaced or kept as asked.
   virtual bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
                           std::string& failure) = 0;
+  // Saves the frame at the screen's size (scale 1) under a name no file has:
+  // `name` (which ends in ".png"), else the same with "-2", "-3" ... before
+  // the ".png", in the current directory, or in the user's pictures directory
+  // when the current one cannot be written to. The path written (`name`
+  // itself in the current directory), or empty with `failure` saying why.
+  virtual std::string save_new(const std::string& name, const FrameView& frame, std::string& failure) = 0;
 };
 
 }  // namespace ornavel

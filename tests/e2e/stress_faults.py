@@ -10,13 +10,24 @@ case has a terminal):
   sigusr1_key_pause    SIGUSR1 during the key pause (after a break) on a terminal
   closed_stdin         started with standard input closed, with and without a table
   stack_64k            started with a stack limit of 64 KiB
+  export_killed        --export over an existing file, SIGKILL (or SIGUSR1, SIGALRM,
+                       SIGTERM) at a random moment of the run
+  export_file_size_limit  --export under ulimit -f 1
+  f12_file_size_limit  the window under ulimit -f 1, F12 pressed 20 to 50 times
+  fault_from_outside   SIGSEGV, SIGBUS, SIGFPE or SIGILL sent at the prompt, while
+                       the table is read or in the key pause, on a terminal
+  few_descriptors      ulimit -n 4 to 9
 
 Every run must end within 2 s of the signal (of the start, for the last two)
 in the given way: exit code 0 after SIGTERM or the close with nothing written; killed by
 SIGUSR1 with the terminal's mode as it was found; 0 (or 255 and the fatal
 report for the end of input when there is no table) for a closed standard
-input; 0 with the small chart under the small stack. No run may leave a
-sanitizer report. The terminal's mode is checked after every run on one.
+input; 0 with the small chart under the small stack; the old picture or the
+whole new one and no other file after a signal during --export; one line
+and exit code 1 for --export past the file size limit, one line a press and
+exit code 0 for F12 there; killed by the fault signal sent from outside; the
+display failing to open or the chart, with the few descriptors. No run may
+leave a sanitizer report. The terminal's mode is checked after every run on one.
 
 Environment: ORNAVEL_STRESS_RUNS (runs per case, default 3),
 ORNAVEL_STRESS_JOBS (runs at the same time, default 2),
@@ -28,6 +39,7 @@ import ctypes
 import fcntl
 import os
 import random
+import re
 import resource
 import select
 import shutil
@@ -178,11 +190,12 @@ class Run:
         if table is not None:
             shutil.copy(table, self.table)
 
-    def start(self, stdin, preexec=None, stdout=None):
+    def start(self, stdin, preexec=None, stdout=None, args=(), env=None):
         with open(self.out, "wb") as out, open(self.err, "wb") as err:
-            self.proc = subprocess.Popen([self.program], cwd=self.dir, stdin=stdin,
+            self.proc = subprocess.Popen([self.program, *args], cwd=self.dir, stdin=stdin,
                                          stdout=stdout if stdout is not None else out, stderr=err,
-                                         env=sanitizer_env(self.dir), preexec_fn=preexec)
+                                         env=env if env is not None else sanitizer_env(self.dir),
+                                         preexec_fn=preexec)
 
     def finish(self):
         """Common checks; returns the standard output and error."""
@@ -238,9 +251,9 @@ def press_close_button(window):
     x.XCloseDisplay(display)
 
 
-def window_of(pid):
+def window_of(pid, env=None):
     found = subprocess.run(["xdotool", "search", "--all", "--pid", str(pid), "--name", "^Ornavel$"],
-                           capture_output=True)
+                           capture_output=True, env=env)
     ids = found.stdout.split()
     return int(ids[0]) if ids else None
 
@@ -391,6 +404,311 @@ def stack_64k(program, work, fixture, rng):
         run.cleanup()
 
 
+# --- Pictures, limits and signals from outside ------------------------------
+
+OLD_PICTURE = b"an old picture, not a PNG"
+PNG_END = b"IEND\xaeB`\x82"
+
+
+def headless_env(directory):
+    env = sanitizer_env(directory)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+        env.pop(name, None)
+    return env
+
+
+def no_core():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+_export_model = {}
+_export_lock = threading.Lock()
+
+
+def export_model(program, work, fixture):
+    """The export's bytes and how long a whole run takes (the median of three)."""
+    with _export_lock:
+        if not _export_model:
+            times = []
+            for _ in range(3):
+                run = Run(program, work, table=fixture)
+                try:
+                    start = time.monotonic()
+                    run.start(subprocess.DEVNULL, args=["--export", "out.png"], env=headless_env(run.dir))
+                    if wait_exit(run.proc, SETTLE) != 0:
+                        raise Failed(f"an export without a signal failed: {read_file(run.err)[:200]!r}")
+                    times.append(time.monotonic() - start)
+                    _export_model["bytes"] = read_file(os.path.join(run.dir, "out.png"))
+                finally:
+                    run.cleanup()
+            _export_model["seconds"] = sorted(times)[1]
+        return _export_model["bytes"], _export_model["seconds"]
+
+
+def working_in(directory):
+    """True while some process has `directory` as its working directory."""
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                if os.readlink(f"/proc/{pid}/cwd") == directory:
+                    return True
+            except OSError:
+                pass
+    return False
+
+
+def export_killed(program, work, fixture, rng):
+    """--export over an existing file, SIGKILL (or a signal it can catch) at any
+    moment: the old file or the whole new one, and nothing else."""
+    picture, seconds = export_model(program, work, fixture)
+    number = rng.choice([signal.SIGKILL] * 4 + [signal.SIGUSR1, signal.SIGALRM, signal.SIGTERM])
+    run = Run(program, work, table=fixture)
+    try:
+        with open(os.path.join(run.dir, "out.png"), "wb") as f:
+            f.write(OLD_PICTURE)
+        run.start(subprocess.DEVNULL, args=["--export", "out.png"], env=headless_env(run.dir))
+        time.sleep(rng.uniform(0, 1.2 * seconds))
+        sent = time.monotonic()
+        run.proc.send_signal(number)
+        code = wait_exit(run.proc, LIMIT)
+        took = time.monotonic() - sent
+        if code not in (0, -number):
+            raise Failed(f"{number.name}: {describe(code)}")
+        def left():
+            names = set(os.listdir(run.dir)) - {"out", "err", "elements.csv"}
+            return {n for n in names if not n.startswith("sanitizer")}
+        names = left()
+        if names != {"out.png"}:
+            # Killed between the link and the rename over the old file: the
+            # program's child that makes the two steps one, which SIGKILL does
+            # not end, may still be finishing them.
+            deadline = time.monotonic() + LIMIT
+            while working_in(os.path.realpath(run.dir)) and time.monotonic() < deadline:
+                time.sleep(0.001)
+            names = left()
+        if names != {"out.png"}:
+            raise Failed(f"{number.name}: left {sorted(names)}")
+        now = read_file(os.path.join(run.dir, "out.png"))
+        if now != OLD_PICTURE and now != picture:
+            raise Failed(f"{number.name}: out.png is neither the old file nor the picture ({len(now)} bytes)")
+        if code == 0 and now != picture:
+            raise Failed(f"{number.name}: exit code 0 but the old file")
+        run.finish()
+        return took
+    finally:
+        run.cleanup()
+
+
+def file_size_limit(kilobytes):
+    def limit():
+        no_core()
+        resource.setrlimit(resource.RLIMIT_FSIZE, (kilobytes * 1024, resource.RLIM_INFINITY))
+    return limit
+
+
+def export_file_size_limit(program, work, fixture, rng):
+    """--export under ulimit -f 1 over an existing file or none: exit code 1, one
+    line on standard error, the old file as it was, nothing else."""
+    existing = rng.random() < 0.5
+    run = Run(program, work, table=fixture)
+    try:
+        if existing:
+            with open(os.path.join(run.dir, "out.png"), "wb") as f:
+                f.write(OLD_PICTURE)
+        start = time.monotonic()
+        run.start(subprocess.DEVNULL, preexec=file_size_limit(1), args=["--export", "out.png"],
+                  env=headless_env(run.dir))
+        code = wait_exit(run.proc, SETTLE)
+        took = time.monotonic() - start
+        out, err = run.finish()
+        if code != 1 or out or err != "ornavel: out.png: cannot write: File too large":
+            raise Failed(f"{describe(code)}, output {out[:100]!r}, stderr {err[:200]!r}")
+        names = {n for n in os.listdir(run.dir) if not n.startswith("sanitizer")}
+        want = {"out", "err", "elements.csv"} | ({"out.png"} if existing else set())
+        if names != want or (existing and read_file(os.path.join(run.dir, "out.png")) != OLD_PICTURE):
+            raise Failed(f"left {sorted(names - {'out', 'err', 'elements.csv'})}, the old file changed or gone")
+        return took
+    finally:
+        run.cleanup()
+
+
+def private_server():
+    """An X server of the run's own, so that its keys reach no other run's
+    window; returns it and its display name."""
+    r, w = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+                              pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(r)
+    return server, ":" + number.decode().strip()
+
+
+def f12_file_size_limit(program, work, fixture, rng):
+    """The window under ulimit -f 1 on an X server of its own, F12 pressed 20 to
+    50 times, then ENTER: each press fails with one line (standard error, a
+    file, is itself cut off at the limit), exit code 0, no signal, no file left."""
+    shipped = os.path.join(ROOT, "data", "elements.csv")
+    run = Run(program, work, table=shipped)
+    keys_r, keys_w = os.pipe()
+    server, display = private_server()
+    try:
+        env = sanitizer_env(run.dir)
+        env["DISPLAY"] = display
+        run.start(keys_r, preexec=file_size_limit(1), env=env)
+        os.close(keys_r)
+        keys_r = None
+        if not wait_until(lambda: handles_sigint(run.proc.pid), SETTLE, run.proc):
+            raise Failed(f"never installed its handlers; {describe(run.proc.poll())}")
+        found = []
+        if not wait_until(lambda: found.append(window_of(run.proc.pid, env)) or found[-1] is not None,
+                          SETTLE, run.proc):
+            raise Failed(f"no window; {describe(run.proc.poll())}")
+        presses = rng.randint(20, 50)
+        for _ in range(presses):
+            subprocess.run(["xdotool", "key", "--window", str(found[-1]), "F12"], check=True, env=env)
+        time.sleep(0.2)
+        os.write(keys_w, b"\n")
+        sent = time.monotonic()
+        code = wait_exit(run.proc, LIMIT + 3)
+        took = time.monotonic() - sent
+        out, err = run.finish()
+        lines = err.split("\n") if err else []
+        complete = lines[:-1] if len(err.encode()) >= 1024 - 80 else lines  # the last may be cut off
+        bad = [l for l in complete
+               if not (l.startswith("ornavel: ornavel-") and l.endswith(".png: cannot write: File too large"))]
+        if code != 0 or out or not lines or bad:
+            raise Failed(f"{describe(code)} after {presses} presses, output {out[:100]!r}, stderr {err[:300]!r}")
+        names = {n for n in os.listdir(run.dir) if not n.startswith("sanitizer")}
+        if names != {"out", "err", "elements.csv"}:
+            raise Failed(f"left {sorted(names - {'out', 'err', 'elements.csv'})}")
+        return took
+    finally:
+        if keys_r is not None:
+            os.close(keys_r)
+        os.close(keys_w)
+        run.cleanup()  # the program has exited (or is killed) before its server goes
+        server.terminate()
+        server.wait()
+
+
+FAULTS = [signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL]
+
+
+def fault_from_outside(program, work, fixture, rng):
+    """SIGSEGV, SIGBUS, SIGFPE or SIGILL sent by another process at the prompt,
+    while the table is read or in the key pause, on a terminal: killed by that
+    signal within 2 s, the terminal's mode as it was found."""
+    number = rng.choice(FAULTS)
+    phase = rng.choice(["prompt", "reading", "key_pause"])
+    run = Run(program, work, table=None if phase == "reading" else fixture)
+    writer = None
+    try:
+        if phase == "reading":
+            target, writer = make_endless_table(run, "silent_fifo")
+        run.terminal = Terminal()
+
+        def preexec():
+            take_terminal()
+            no_core()
+        run.start(run.terminal.slave, preexec=preexec, stdout=run.terminal.slave)
+        if not wait_until(lambda: handles_sigint(run.proc.pid), SETTLE, run.proc):
+            raise Failed(f"{phase}: never installed its handlers; {describe(run.proc.poll())}")
+        if phase == "reading":
+            if not wait_until(lambda: table_open(run.proc.pid, target), SETTLE, run.proc):
+                raise Failed(f"reading: the table was never seen open; {describe(run.proc.poll())}")
+            time.sleep(rng.uniform(0, 0.3))
+        elif phase == "prompt":
+            time.sleep(rng.uniform(0, 0.5))
+        else:
+            run.proc.send_signal(signal.SIGINT)  # a break at the prompt, then the key pause
+            if not run.terminal.read_until(PAUSE_TEXT, SETTLE):
+                raise Failed(f"no key pause; {describe(run.proc.poll())}; output {run.terminal.output[:200]!r}")
+            time.sleep(rng.uniform(0, 0.8))  # the pause's delay, then its wait
+        sent = time.monotonic()
+        run.proc.send_signal(number)
+        code = wait_exit(run.proc, LIMIT)
+        took = time.monotonic() - sent
+        if code != -number:
+            raise Failed(f"{phase}: {describe(code)} {LIMIT} s after {number.name}, expected killed by it")
+        run.finish()
+        return took
+    finally:
+        if writer is not None:
+            os.close(writer)
+        run.cleanup()
+
+
+NO_DISPLAY = "ornavel: cannot open a display: "
+FEW_DESCRIPTOR_LINES = ("ornavel: cannot make the signal pipe: Too many open files",
+                        "ornavel: elements.csv: Too many files",
+                        # libX11's own, when it cannot open the X authority file
+                        "Authorization required, but no authorization protocol specified", "")
+REPORT_5 = b"\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n"
+
+
+# UBSan's dynamic type check reads an object's memory through a pipe of its
+# own; with no descriptor left for it, it takes every object for a wrong one
+# ("member access within address ... which does not point to an object of
+# type ...", a different place for each limit: the check's own failure, not
+# the program's). Its suppression file would be read only at the first report,
+# when no descriptor is left to read it with, so these runs let that one check
+# go on (halt_on_error=0; the sanitizer build stops at every other report
+# whatever the option says) and take its reports out; any other report fails.
+VPTR_REPORT = re.compile(r"^\S+: runtime error: (member access within|member call on|downcast of) address "
+                         r"0x[0-9a-f]+ which does not point to an object of type '[^']+'$")
+VPTR_NOTES = re.compile(r"^(0x[0-9a-f]+: note: object has invalid vptr|<memory cannot be printed>)$")
+
+
+def few_descriptors(program, work, fixture, rng):
+    """ulimit -n 4 to 9, the small chart, ENTER on a pipe: the display fails to
+    open (255 and its fatal report) or the window shows the chart or says that
+    the table could not be opened (0); no sanitizer report but the dynamic type
+    check's above. Reports go to standard error: no descriptor may be left for
+    a log file."""
+    limit = rng.randint(4, 9)
+    run = Run(program, work, table=fixture)
+    keys_r, keys_w = os.pipe()
+    try:
+        os.write(keys_w, b"\n")
+        os.close(keys_w)
+        keys_w = None
+        env = sanitizer_env(run.dir)
+        env["ASAN_OPTIONS"] = "detect_leaks=0"
+        env["UBSAN_OPTIONS"] = "print_stacktrace=0:halt_on_error=0"
+
+        def preexec():
+            no_core()
+            resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+        start = time.monotonic()
+        run.start(keys_r, preexec=preexec, env=env)
+        code = wait_exit(run.proc, SETTLE)
+        took = time.monotonic() - start
+        err = read_file(run.err).decode(errors="replace")
+        lines = [l for l in err.split("\n") if not VPTR_REPORT.match(l) and not VPTR_NOTES.match(l)]
+        if any("Sanitizer" in l or "runtime error:" in l for l in lines):
+            raise Failed(f"ulimit -n {limit}: sanitizer report: {err[:300]!r}")
+        out = read_file(run.out)
+        said = [l for l in lines if l not in FEW_DESCRIPTOR_LINES]
+        if code == 255:
+            good = out == REPORT_5 and len(said) == 1 and said[0].startswith(NO_DISPLAY)
+        else:
+            good = code == 0 and not out and not said
+        if not good:
+            raise Failed(f"ulimit -n {limit}: {describe(code)}, output {out[:100]!r}, stderr {said[:4]!r}")
+        return took
+    finally:
+        os.close(keys_r)
+        if keys_w is not None:
+            os.close(keys_w)
+        run.cleanup()
+
+
 CASES = {
     "dev_zero": sigterm_while_reading("dev_zero"),
     "fifo_without_writer": sigterm_while_reading("fifo_without_writer"),
@@ -399,11 +717,19 @@ CASES = {
     "sigusr1_key_pause": sigusr1_key_pause,
     "closed_stdin": closed_stdin,
     "stack_64k": stack_64k,
+    "export_killed": export_killed,
+    "export_file_size_limit": export_file_size_limit,
+    "f12_file_size_limit": f12_file_size_limit,
+    "fault_from_outside": fault_from_outside,
+    "few_descriptors": few_descriptors,
 }
+ROOT = "."
 
 
 def main():
+    global ROOT
     program, root = os.path.realpath(sys.argv[1]), sys.argv[2]
+    ROOT = os.path.realpath(root)
     fixture = os.path.join(root, "tests", "fixtures", "small_chart.csv")
     chosen = os.environ.get("ORNAVEL_STRESS_CASES", ",".join(CASES)).split(",")
     work = tempfile.mkdtemp(prefix="stress_faults.")

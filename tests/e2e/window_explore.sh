@@ -2,7 +2,8 @@
 # The window's exploring aids under Xvfb: the title names the record under
 # the pointer (xdotool mousemove), only the position over empty black, the
 # plain title outside; the picture stays as it was; the process sleeps while
-# the pointer rests; F12 saves the picture (never over a file) and says so in
+# the pointer rests; F12 saves the picture (never over a file: a taken name
+# gets the next number) and says so in
 # the title for two seconds; --aspect shows 4:3, crisp; a named table's name
 # is in the title.
 # Usage: window_explore.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
@@ -137,7 +138,8 @@ if p.wid:
         t0 = time.time()
         wait_title(p.wid, "Ornavel", "two seconds after F12", within=4.0)
         if time.time() - t0 < 1.0: fail("the notice went away too soon")
-        # Never over a file: every name of the next seconds is taken.
+        # Never over a file: every name of the next seconds is taken, and the
+        # picture gets the next free number instead.
         taken = []
         for ahead in range(0, 6):
             n = time.strftime("ornavel-%Y%m%d-%H%M%S.png", time.localtime(time.time() + ahead))
@@ -146,14 +148,17 @@ if p.wid:
                 open(path, "w").write("keep"); taken.append(path)
         subprocess.run(["xdotool", "key", "F12"], check=True)
         end = time.time() + 3
-        while time.time() < end and "cannot save" not in title(p.wid): time.sleep(0.05)
-        if not re.fullmatch("Ornavel" + DASH + r"cannot save ornavel-\d{8}-\d{6}\.png: a file of that name exists", title(p.wid)):
+        while time.time() < end and "saved" not in title(p.wid): time.sleep(0.05)
+        numbered = re.fullmatch("Ornavel" + DASH + r"saved (ornavel-\d{8}-\d{6}-2\.png)", title(p.wid))
+        if not numbered:
             fail(f"F12 over a file: title {title(p.wid)!r}")
+        elif open(os.path.join(work, "run", numbered.group(1)), "rb").read(8) != b"\x89PNG\r\n\x1a\n":
+            fail(f"F12 over a file: {numbered.group(1)} is not a PNG")
         for path in taken:
             if open(path).read() != "keep": fail(f"{path} was written over")
         time.sleep(0.3)
         err = open(p.err.name).read()
-        if not re.search(r"^ornavel: ornavel-\d{8}-\d{6}\.png: a file of that name exists$", err, re.M):
+        if err:
             fail(f"F12 over a file: standard error {err!r}")
     p.end()
 

@@ -1,11 +1,15 @@
 #pragma once
 // The picture as a PNG file, encoded by libpng, and any file's bytes, written
-// whole or not at all: into a new temporary file in the target's directory, synced, then
-// renamed into place. The file system calls go through a small seam so tests
-// can make any of them fail.
+// whole or not at all: into an unnamed file in the target's directory (O_TMPFILE), synced,
+// then linked into place, so that the process killed at any moment leaves no
+// other file behind. Where the file system has no unnamed files, a named
+// temporary file beside the target takes its place, removed on every failure
+// and by any signal that ends the process. The file system calls go through a
+// small seam so tests can make any of them fail.
 #include <sys/types.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,12 @@ struct PictureFileCalls {
   // Renames only when nothing is at `to` (EEXIST otherwise).
   int (*rename_keeping)(const char* from, const char* to);
   int (*unlink)(const char* path);
+  // Gives the unnamed file `fd` the name `to` (EEXIST when it is taken).
+  int (*link_unnamed)(int fd, const char* to);
+  // Gives the unnamed file `fd` the name `to` in place of the file there:
+  // linked as `temporary`, then renamed over `to`, by a child process, so
+  // that the program killed between the two steps leaves no `temporary`.
+  int (*replace_with_unnamed)(int fd, const char* temporary, const char* to);
 
   static const PictureFileCalls& real();
 };
@@ -39,8 +49,18 @@ class PngPictureFiles final : public PictureFiles {
                  std::string& failure) override;
   bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
                   std::string& failure) override;
+  std::string save_new(const std::string& name, const FrameView& frame, std::string& failure) override;
 
  private:
+  enum class Outcome { kWritten, kTaken, kNotWritable, kFailed };
+  static Outcome cannot_create(int error, std::string& failure);
+  Outcome put(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
+              std::string& failure);
+  Outcome put_unnamed(int fd, const std::string& path, std::span<const std::uint8_t> bytes,
+                      Existing existing, std::string& failure);
+  Outcome put_named(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
+                    std::string& failure);
+
   const PictureFileCalls& calls_;
 };
 

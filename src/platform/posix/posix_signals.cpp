@@ -21,16 +21,21 @@ std::atomic<std::int64_t> g_last_interrupt_ns{0};
 std::atomic<bool> g_quit{false};
 int g_wake[2] = {-1, -1};
 bool g_installed = false;
+// A file under a temporary name that must not outlive the process.
+std::atomic<const char*> g_remove_on_ending{nullptr};
 
 // Signals with a handler of their own for the whole run, or ignored.
 constexpr int kRequestSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kIgnoredSignals[] = {SIGQUIT, SIGPIPE};
-// Signals whose default action ends the process. The faults that a program
-// raises against itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
-// SIGSYS) are taken only when nobody else (a sanitizer) handles them already.
-constexpr int kEndingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,  SIGXFSZ, SIGVTALRM,
-                                  SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGSEGV, SIGBUS,
-                                  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,  SIGSYS};
+// Signals whose default action ends the process. SIGABRT, SIGTRAP and SIGSYS
+// are taken only when nobody else (a sanitizer) handles them already.
+constexpr int kEndingSignals[] = {SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
+                                  SIGIO,   SIGSTKFLT, SIGPWR,  SIGABRT, SIGTRAP,   SIGSYS};
+// The faults a program's own instructions raise: sent by another process they
+// end the program as any ending signal does; raised by the program's own
+// code they go to whoever handled them before (a sanitizer's report, or the
+// default action).
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Every signal number there is (1..64 on Linux) and what it was at install().
@@ -86,15 +91,63 @@ sigset_t handled_mask() {
   sigset_t mask;
   sigemptyset(&mask);
   for (int s : kEndingSignals) sigaddset(&mask, s);
+  for (int s : kFaultSignals) sigaddset(&mask, s);
+  sigaddset(&mask, SIGXFSZ);
   for (int s : kStopSignals) sigaddset(&mask, s);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&mask, s);
   sigaddset(&mask, SIGCONT);
   return mask;
 }
 
+bool is_fault_signal(int number) {
+  for (int s : kFaultSignals) {
+    if (s == number) return true;
+  }
+  return false;
+}
+
+void remove_temporary() {
+  if (const char* path = g_remove_on_ending.exchange(nullptr)) ::unlink(path);
+}
+
 void on_ending_signal(int number) {
+  remove_temporary();
   terminal::give_back_in_handler();
   default_action(number);  // does not return
+}
+
+// kill(), sigqueue() and tgkill() give si_code values of zero and below; the
+// kernel's own signals (a fault, a write past the file size limit) above.
+bool sent_by_a_process(const siginfo_t* info) { return info == nullptr || info->si_code <= 0; }
+
+void on_fault(int number, siginfo_t* info, void*) {
+  if (sent_by_a_process(info)) on_ending_signal(number);  // does not return
+  // The program's own fault: the temporary file goes, the terminal is given
+  // back, and the faulting instruction, run again when this returns, meets
+  // the disposition found at install().
+  remove_temporary();
+  terminal::give_back_in_handler();
+  ::sigaction(number, &g_saved[number], nullptr);
+}
+
+// A write past RLIMIT_FSIZE: the kernel sends SIGXFSZ to the writer, naming
+// the process itself, and the write fails with EFBIG, which the writer
+// reports. Sent by another process it ends the program.
+void on_file_size(int number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
+  on_ending_signal(number);
+}
+
+// For the life of a RemovedOnEnding: a signal that had no handler and ends
+// the process removes the temporary file first.
+void on_ending_while_temporary(int number, siginfo_t* info, void*) {
+  remove_temporary();
+  terminal::give_back_in_handler();
+  if (sent_by_a_process(info) || !is_fault_signal(number)) default_action(number);  // does not return
+  // The program's own fault: it happens again with the default action.
+  struct sigaction plain_default {};
+  plain_default.sa_handler = SIG_DFL;
+  ::sigaction(number, &plain_default, nullptr);
 }
 
 void on_stop_signal(int number) {
@@ -120,31 +173,37 @@ void on_continue(int) {
   errno = saved_errno;
 }
 
-bool is_fault(int number) {
-  switch (number) {
-    case SIGSEGV: case SIGBUS: case SIGFPE: case SIGILL: case SIGABRT: case SIGTRAP: case SIGSYS:
-      return true;
-    default:
-      return false;
-  }
-}
-
 enum class Take { kAlways, kUnlessIgnored, kOnlyIfDefault };
 
-// Replaces the disposition of `number` by `handler` (nullptr: ignore it).
-void take(int number, void (*handler)(int), Take when) {
+bool is_ignored(const struct sigaction& found) {
+  return (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN;
+}
+bool is_default(const struct sigaction& found) {
+  return (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_DFL;
+}
+
+// Replaces the disposition of `number` by `action` (with the handlers' mask).
+void take(int number, struct sigaction action, Take when) {
   struct sigaction found {};
   if (::sigaction(number, nullptr, &found) != 0) return;
-  const bool siginfo = (found.sa_flags & SA_SIGINFO) != 0;
-  const bool ignored = !siginfo && found.sa_handler == SIG_IGN;
-  const bool by_default = !siginfo && found.sa_handler == SIG_DFL;
-  if (when == Take::kUnlessIgnored && ignored) return;
-  if (when == Take::kOnlyIfDefault && !by_default) return;
-  struct sigaction action {};
+  if (when == Take::kUnlessIgnored && is_ignored(found)) return;
+  if (when == Take::kOnlyIfDefault && !is_default(found)) return;
   action.sa_mask = handled_mask();
-  action.sa_flags = SA_RESTART;
-  action.sa_handler = handler != nullptr ? handler : SIG_IGN;
+  action.sa_flags |= SA_RESTART;
   if (::sigaction(number, &action, &g_saved[number]) == 0) g_taken[number] = true;
+}
+
+struct sigaction plain(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler != nullptr ? handler : SIG_IGN;
+  return action;
+}
+
+struct sigaction with_info(void (*handler)(int, siginfo_t*, void*), int flags = 0) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | flags;
+  return action;
 }
 
 std::string make_wake_pipe() {
@@ -171,13 +230,18 @@ std::string install() {
   g_interrupts.store(0);
   g_quit.store(false);
   const std::string failure = make_wake_pipe();
-  for (int s : kRequestSignals) take(s, on_request, Take::kAlways);
-  for (int s : kIgnoredSignals) take(s, nullptr, Take::kAlways);
+  for (int s : kRequestSignals) take(s, plain(on_request), Take::kAlways);
+  for (int s : kIgnoredSignals) take(s, plain(nullptr), Take::kAlways);
   for (int s : kEndingSignals) {
-    take(s, on_ending_signal, is_fault(s) ? Take::kOnlyIfDefault : Take::kUnlessIgnored);
+    const bool raised_against_itself = s == SIGABRT || s == SIGTRAP || s == SIGSYS;
+    take(s, plain(on_ending_signal), raised_against_itself ? Take::kOnlyIfDefault : Take::kUnlessIgnored);
   }
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) take(s, on_ending_signal, Take::kUnlessIgnored);
-  take(SIGCONT, on_continue, Take::kOnlyIfDefault);
+  // On the alternate stack when a sanitizer has set one up, so that a stack
+  // overflow still reaches its report.
+  for (int s : kFaultSignals) take(s, with_info(on_fault, SA_ONSTACK), Take::kUnlessIgnored);
+  take(SIGXFSZ, with_info(on_file_size), Take::kUnlessIgnored);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) take(s, plain(on_ending_signal), Take::kUnlessIgnored);
+  take(SIGCONT, plain(on_continue), Take::kOnlyIfDefault);
   g_installed = true;
   return failure;
 }
@@ -239,6 +303,42 @@ void unwatch_stop_signals() {
     if (g_stop_taken[s]) ::sigaction(s, &g_saved_stop[s], nullptr);
     g_stop_taken[s] = false;
   }
+}
+
+RemovedOnEnding::RemovedOnEnding() {
+  // Every signal whose default action ends the process and that has no
+  // handler now (SIGKILL and SIGSTOP cannot have one).
+  for (int s = 1; s < kMaxSignal && s <= SIGRTMAX; ++s) {
+    const bool stays = s == SIGKILL || s == SIGSTOP || s == SIGCHLD || s == SIGCONT || s == SIGURG ||
+                       s == SIGWINCH || s == SIGTSTP || s == SIGTTIN || s == SIGTTOU;
+    struct sigaction found {};
+    if (stays || ::sigaction(s, nullptr, &found) != 0 || !is_default(found)) continue;
+    struct sigaction action = with_info(on_ending_while_temporary, SA_ONSTACK | SA_RESTART);
+    action.sa_mask = handled_mask();
+    if (::sigaction(s, &action, &saved_[s]) == 0) taken_[s] = true;
+  }
+}
+
+RemovedOnEnding::~RemovedOnEnding() {
+  g_remove_on_ending.store(nullptr);
+  for (int s = 1; s < kMaxSignal; ++s) {
+    if (taken_[s]) ::sigaction(s, &saved_[s], nullptr);
+  }
+}
+
+void RemovedOnEnding::watch(const char* path) { g_remove_on_ending.store(path); }
+
+void RemovedOnEnding::forget() { g_remove_on_ending.store(nullptr); }
+
+FileSizeLimitAsFailure::FileSizeLimitAsFailure() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  restore_ = ::sigaction(SIGXFSZ, &ignore, &saved_) == 0;
+}
+
+FileSizeLimitAsFailure::~FileSizeLimitAsFailure() {
+  if (restore_) ::sigaction(SIGXFSZ, &saved_, nullptr);
 }
 
 }  // namespace ornavel::signals

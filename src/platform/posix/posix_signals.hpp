@@ -7,12 +7,19 @@
 // - Every other signal whose default action ends the process (SIGUSR1,
 //   SIGALRM, SIGXCPU, ...) first gives the terminal its mode back when the key
 //   pause holds it key by key, then takes its default action, so the exit
-//   status still names the signal. While the key pause holds the terminal,
+//   status still names the signal. So do SIGSEGV, SIGBUS, SIGFPE and SIGILL
+//   sent by another process; raised by the program's own code they go to the
+//   handler found at install() (a sanitizer's) or their default action.
+// - SIGXFSZ that the kernel sends for the program's own write past the file
+//   size limit is ignored (the write fails with EFBIG and says so); sent by
+//   another process it ends the program as the others do. While the key pause holds the terminal,
 //   SIGTSTP, SIGTTIN and SIGTTOU do the same before the process stops, and
 //   SIGCONT puts key-by-key mode back (see terminal::KeyByKeyMode).
 // Apart from SIGINT, SIGTERM and SIGHUP, a signal that was ignored when the
 // program started stays ignored, and a fault signal that a sanitizer already
 // handles stays its.
+#include <csignal>
+
 #include <chrono>
 #include <string>
 
@@ -42,5 +49,40 @@ void drain_wake();
 // SIGTTOU give the terminal back before they stop the process.
 void watch_stop_signals();
 void unwatch_stop_signals();
+
+// While a file is written under a name of its own that must not outlive the
+// program: a signal that ends the process removes the file first. For the
+// guard's life every ending signal without a handler gets one; the program's
+// own ending handlers remove it as well. One at a time.
+class RemovedOnEnding {
+ public:
+  RemovedOnEnding();
+  ~RemovedOnEnding();
+  RemovedOnEnding(const RemovedOnEnding&) = delete;
+  RemovedOnEnding& operator=(const RemovedOnEnding&) = delete;
+
+  // The file to remove from now on (`path` must outlive the guard), or none.
+  void watch(const char* path);
+  void forget();
+
+ private:
+  static constexpr int kSignals = 65;
+  struct sigaction saved_[kSignals] = {};
+  bool taken_[kSignals] = {};
+};
+
+// While alive, a write past the file size limit (RLIMIT_FSIZE) fails with
+// EFBIG instead of ending the process by SIGXFSZ.
+class FileSizeLimitAsFailure {
+ public:
+  FileSizeLimitAsFailure();
+  ~FileSizeLimitAsFailure();
+  FileSizeLimitAsFailure(const FileSizeLimitAsFailure&) = delete;
+  FileSizeLimitAsFailure& operator=(const FileSizeLimitAsFailure&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+  bool restore_ = false;
+};
 
 }  // namespace ornavel::signals

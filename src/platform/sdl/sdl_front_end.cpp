@@ -689,7 +689,7 @@ int SdlFrontEnd::notice_left_ms() {
 }
 
 // The picture as it stands, under a name of the second it was taken; a
-// name that is taken already is never written over.
+// file that has the name already is never written over.
 void SdlFrontEnd::save_picture() {
   if (pictures_ == nullptr || frame_.pixels == nullptr) return;
   const std::time_t now = std::time(nullptr);
@@ -700,8 +700,8 @@ void SdlFrontEnd::save_picture() {
     return;
   }
   std::string failure;
-  if (pictures_->write_png(name, frame_, 1, PictureFiles::Existing::kKeep, failure)) {
-    notice("Ornavel" + std::string(kDash) + "saved " + name);
+  if (const std::string saved = pictures_->save_new(name, frame_, failure); !saved.empty()) {
+    notice("Ornavel" + std::string(kDash) + "saved " + saved);
     return;
   }
   notice("Ornavel" + std::string(kDash) + "cannot save " + name + ": " + failure);

@@ -54,9 +54,10 @@ class SdlFrontEnd final : public Display {
   void set_four_three(bool on) { shape_ = on ? PictureShape::kFourThree : PictureShape::kSquarePixels; }
   // From the pointer's first move on, the title names what is under it (null: never).
   void follow_pointer(const PointerTitles* titles) { titles_ = titles; }
-  // F12 saves the picture as it stands to ornavel-YYYYMMDD-HHMMSS.png in the
-  // current directory through `pictures`, never replacing a file; a failure
-  // is also said on `console` (null: F12 does nothing).
+  // F12 saves the picture as it stands as ornavel-YYYYMMDD-HHMMSS.png through
+  // `pictures` (PictureFiles::save_new: the current directory or the pictures
+  // directory, never over a file); a failure is also said on `console` (null:
+  // F12 does nothing).
   void save_pictures(PictureFiles* pictures, Console* console) {
     pictures_ = pictures;
     console_ = console;

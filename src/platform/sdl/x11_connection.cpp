@@ -114,10 +114,25 @@ struct sigaction g_previous_bus {};
 // connection with a crash before Xlib notices anything. A crash inside a
 // guarded call while the connection has ended is the display lost; any
 // other crash is left to the handler that was there before (it happens again
-// at once, as if this one never ran).
-void on_crash(int number, siginfo_t*, void*) {
-  if (detail::guard().depth > 0 && connection_ended()) on_io_error(g_display.load());
-  ::sigaction(number, number == SIGSEGV ? &g_previous_segv : &g_previous_bus, nullptr);
+// at once, as if this one never ran). The signal sent by another process
+// (kill(), si_code zero or below) is no crash: it goes to that handler now.
+void on_crash(int number, siginfo_t* info, void* context) {
+  const bool sent = info != nullptr && info->si_code <= 0;
+  if (!sent && detail::guard().depth > 0 && connection_ended()) on_io_error(g_display.load());
+  const struct sigaction& previous = number == SIGSEGV ? g_previous_segv : g_previous_bus;
+  if (!sent) {
+    ::sigaction(number, &previous, nullptr);
+    return;
+  }
+  if ((previous.sa_flags & SA_SIGINFO) != 0) {
+    previous.sa_sigaction(number, info, context);
+  } else if (previous.sa_handler == SIG_DFL) {
+    ::sigaction(number, &previous, nullptr);
+    terminal::give_back_in_handler();
+    ::raise(number);  // not blocked here (SA_NODEFER): ends the process
+  } else if (previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(number);
+  }
 }
 
 bool is_window_gone(const XErrorEvent& error) {
