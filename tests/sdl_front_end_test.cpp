@@ -367,8 +367,8 @@ void push_window_event(SdlFrontEnd& display, std::uint8_t what) {
 }
 
 void handle_events(SdlFrontEnd& display) {
-  SDL_Event event;
-  while (display.next_input(event)) {
+  WindowInput input;
+  while (display.next_input(input)) {
   }
 }
 
@@ -464,8 +464,8 @@ TEST_F(SdlFrontEndTest, F12SavesThePictureAsItStandsAndNeverReachesTheKeys) {
 
   push_key(display, SDLK_F12);
   push_key(display, SDLK_F12, 1);  // a held key saves once
-  SDL_Event event;
-  EXPECT_FALSE(display.next_input(event)) << "F12 reached the keyboard";
+  WindowInput input;
+  EXPECT_FALSE(display.next_input(input)) << "F12 reached the keyboard";
   ASSERT_EQ(pictures.paths.size(), 1u);
   const std::string name = pictures.paths[0];
   EXPECT_EQ(name.size(), std::string("ornavel-20250101-120000.png").size()) << name;
@@ -485,9 +485,11 @@ TEST_F(SdlFrontEndTest, F12SavesThePictureAsItStandsAndNeverReachesTheKeys) {
   EXPECT_EQ(console.lines[0], "ornavel: " + pictures.paths[1] + ": a file of that name exists");
 
   // Other keys still reach the keyboard.
-  push_key(display, SDLK_a);
-  EXPECT_TRUE(display.next_input(event));
-  EXPECT_EQ(event.type, SDL_KEYDOWN);
+  push_key(display, SDLK_RETURN);
+  ASSERT_TRUE(display.next_input(input));
+  EXPECT_EQ(input.kind, WindowInput::Kind::kKey);
+  EXPECT_EQ(input.key, KeyEvent::of(KeyKind::kEnter));
+  EXPECT_TRUE(input.fresh_press);
 }
 
 class NoDisplayTest : public ::testing::Test {
