@@ -240,7 +240,8 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
 
 // The X server's own events: the window destroyed by another client, and the
 // pointer's real moves (SDL also reports a place when a window appears under
-// a pointer at rest; only the server's motion event tells a move from that).
+// a pointer at rest, and drops a move to the place it last reported: only the
+// server's motion event tells a move from that).
 void SdlFrontEnd::take_x_event(const SDL_Event& event) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const unsigned long x_window = window_.x_window();
@@ -248,6 +249,14 @@ void SdlFrontEnd::take_x_event(const SDL_Event& event) {
   const XEvent& x = event.syswm.msg->msg.x11.event;
   if (x.type == DestroyNotify && x.xdestroywindow.window == x_window) x11::note_window_destroyed();
   if (x.type == MotionNotify && x.xmotion.window == x_window) pointer_at(x.xmotion.x, x.xmotion.y, true);
+  // With XInput 2 the moves come as its motion events, whose details SDL has
+  // read and freed by now: SDL's idea of the place is the pointer's.
+  constexpr int kXInputMotion = 6;  // XI_Motion
+  if (x.type == GenericEvent && x.xcookie.evtype == kXInputMotion) {
+    int mouse_x = 0, mouse_y = 0;
+    SDL_GetMouseState(&mouse_x, &mouse_y);
+    pointer_at(mouse_x, mouse_y, true);
+  }
 #else
   (void)event;
 #endif
