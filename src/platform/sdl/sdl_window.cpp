@@ -99,7 +99,8 @@ void SdlWindow::watch_connection() {
     // The server paints the window black as it appears, before the first
     // picture: nothing to present before it is shown.
     x11::paint_black_when_shown();
-    // Xlib's events come along, for the window destroyed by another client.
+    // Xlib's events come along: the window destroyed by another client, and
+    // the pointer's real moves.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
 #endif
