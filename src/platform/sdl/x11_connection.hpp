@@ -58,10 +58,12 @@ void leave();
 // when the connection broke meanwhile.
 //
 // The rule at every guarded call: a break jumps straight back here, past
-// every destructor in between. So whatever owns memory (a title's text, a
-// file name) is made before the guard and lives on after it; inside, the
-// calls see only plain values and pointers into it, and nothing inside makes,
-// grows or frees such an object. After a false return nothing of SDL is called.
+// every destructor in between. So no object that owns memory (a title's
+// text, a file name) is alive inside the body across a call that may reach
+// the server unless it was made before the guard: such texts are made first
+// and live on after it, and the calls inside see only plain values and
+// pointers into them. Work that makes texts is done between guarded calls.
+// After a false return nothing of SDL is called.
 template <class F>
 bool guarded(const char* site, F&& calls) {
   detail::Guard& g = detail::guard();
