@@ -40,8 +40,8 @@ struct FullScreen {
     SDL_PushEvent(&alt_enter);
     int w = 0, h = 0;
     for (int i = 0; i < 200 && (w != kScreenWidth || h != kScreenHeight); ++i) {
-      SDL_Event event;
-      while (window.next_input(event)) {
+      WindowInput input;
+      while (window.next_input(input)) {
       }
       window.present(screen.frame());
       SDL_GetRendererOutputSize(SDL_GetRenderer(window.window()), &w, &h);

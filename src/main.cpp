@@ -1,5 +1,6 @@
 // ornavel: the chart of nuclides in a desktop window or in a picture file, and
 // a check of its table.
+#include <clocale>
 #include <exception>
 #include <memory>
 #include <string>
@@ -107,6 +108,11 @@ int main(int argc, char** argv) {
   // Before anything makes a descriptor: a closed standard input, output or
   // error keeps its number, so nothing else can take it.
   const std::string unreserved = descriptors::reserve_standard();
+  // The user's character encoding, for the window system's text (typed
+  // characters, input methods). Only that: the program's own numbers, texts
+  // and messages never depend on the locale, and its other parts (the
+  // decimal point of printf, translated system messages) stay "C".
+  std::setlocale(LC_CTYPE, "");
   const CommandLine command_line = handle_command_line(argc, argv);
   if (command_line.stop_with) return *command_line.stop_with;
   switch (command_line.request.mode) {

@@ -17,6 +17,9 @@
 #include "screen/chart_screen.hpp"
 #include "support/own_display.hpp"
 
+// Last: with the X11 video driver it brings in Xlib and its macros.
+#include <SDL_syswm.h>
+
 namespace ornavel {
 namespace {
 
@@ -367,8 +370,8 @@ void push_window_event(SdlFrontEnd& display, std::uint8_t what) {
 }
 
 void handle_events(SdlFrontEnd& display) {
-  SDL_Event event;
-  while (display.next_input(event)) {
+  WindowInput input;
+  while (display.next_input(input)) {
   }
 }
 
@@ -470,8 +473,8 @@ TEST_F(SdlFrontEndTest, F12SavesThePictureAsItStandsAndNeverReachesTheKeys) {
 
   push_key(display, SDLK_F12);
   push_key(display, SDLK_F12, 1);  // a held key saves once
-  SDL_Event event;
-  EXPECT_FALSE(display.next_input(event)) << "F12 reached the keyboard";
+  WindowInput input;
+  EXPECT_FALSE(display.next_input(input)) << "F12 reached the keyboard";
   ASSERT_EQ(pictures.paths.size(), 1u);
   const std::string name = pictures.paths[0];
   EXPECT_EQ(name.size(), std::string("ornavel-20250101-120000.png").size()) << name;
@@ -491,9 +494,11 @@ TEST_F(SdlFrontEndTest, F12SavesThePictureAsItStandsAndNeverReachesTheKeys) {
   EXPECT_EQ(console.lines[0], "ornavel: " + pictures.paths[1] + ": cannot write: No space left on device");
 
   // Other keys still reach the keyboard.
-  push_key(display, SDLK_a);
-  EXPECT_TRUE(display.next_input(event));
-  EXPECT_EQ(event.type, SDL_KEYDOWN);
+  push_key(display, SDLK_RETURN);
+  ASSERT_TRUE(display.next_input(input));
+  EXPECT_EQ(input.kind, WindowInput::Kind::kKey);
+  EXPECT_EQ(input.key, KeyEvent::of(KeyKind::kEnter));
+  EXPECT_TRUE(input.fresh_press);
 }
 
 class NoDisplayTest : public ::testing::Test {
@@ -573,6 +578,181 @@ TEST_F(X11DisplayTest, WindowOnAnXServerShowsThePictureThreeFold) {
   display.close();
   EXPECT_FALSE(display.is_open());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+// The X window of the front end's window.
+unsigned long x_window_of(SdlFrontEnd& display) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(display.window(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+// What a command prints on standard output.
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// The window's four name properties as xprop shows them in `locale`.
+std::string names_seen(SdlFrontEnd& display, const char* locale) {
+  return output_of("LC_ALL=" + std::string(locale) + " xprop -id " + std::to_string(x_window_of(display)) +
+                   " WM_NAME WM_ICON_NAME _NET_WM_NAME _NET_WM_ICON_NAME 2>&1");
+}
+
+// Window managers read the title in every locale: UTF-8 in the _NET_WM
+// names, ISO 8859-1 in the old ones, a question mark for what it lacks.
+TEST_F(X11DisplayTest, TitlesAreSetTheWayWindowManagersReadThem) {
+  if (std::system("command -v xprop >/dev/null 2>&1") != 0) GTEST_SKIP() << "xprop not installed";
+  display.set_title("Ornavel \xe2\x80\x94 na\xc3\xafve \xe2\x98\xa2.csv");
+  ASSERT_TRUE(display.open()) << display.failure();
+  ASSERT_NE(x_window_of(display), 0u);
+  const std::string utf8 =
+      "WM_NAME(STRING) = \"Ornavel ? na\xc3\xafve ?.csv\"\n"
+      "WM_ICON_NAME(STRING) = \"Ornavel ? na\xc3\xafve ?.csv\"\n"
+      "_NET_WM_NAME(UTF8_STRING) = \"Ornavel \xe2\x80\x94 na\xc3\xafve \xe2\x98\xa2.csv\"\n"
+      "_NET_WM_ICON_NAME(UTF8_STRING) = \"Ornavel \xe2\x80\x94 na\xc3\xafve \xe2\x98\xa2.csv\"\n";
+  EXPECT_EQ(names_seen(display, "C.UTF-8"), utf8);
+  const std::string c = names_seen(display, "C");
+  EXPECT_NE(c.find("WM_NAME(STRING) = \"Ornavel ? na"), std::string::npos) << c;
+  EXPECT_NE(c.find("_NET_WM_NAME(UTF8_STRING) = "), std::string::npos) << c;
+  EXPECT_EQ(c.find("\xe2\x80\x94"), std::string::npos) << "UTF-8 bytes shown as they are in the C locale: " << c;
+
+  // A change reaches all four.
+  display.set_title("Ornavel");
+  display.present(screen.frame());  // sends what Xlib holds
+  EXPECT_EQ(names_seen(display, "C.UTF-8"),
+            "WM_NAME(STRING) = \"Ornavel\"\nWM_ICON_NAME(STRING) = \"Ornavel\"\n"
+            "_NET_WM_NAME(UTF8_STRING) = \"Ornavel\"\n_NET_WM_ICON_NAME(UTF8_STRING) = \"Ornavel\"\n");
+}
+
+// Events handled until `done` holds, for at most five seconds.
+template <class Done>
+bool handle_events_until(SdlFrontEnd& display, Done done) {
+  for (int i = 0; i < 500; ++i) {
+    handle_events(display);
+    if (done()) return true;
+    SDL_Delay(10);
+  }
+  return false;
+}
+
+// The first move into a new window names what it reaches; a window that
+// opens under a pointer at rest keeps its plain title.
+TEST_F(X11DisplayTest, TheFirstPointerMoveIntoTheWindowIsRead) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool not installed";
+  CountedTitles titles;
+  display.follow_pointer(&titles);
+  for (const bool starts_inside : {true, false}) {
+    SCOPED_TRACE(starts_inside ? "the window opens under the pointer" : "the pointer comes in from outside");
+    ASSERT_EQ(std::system(starts_inside ? "xdotool mousemove 700 560" : "xdotool mousemove 5 5"), 0);
+    ASSERT_TRUE(display.open()) << display.failure();
+    screen.enter_chart_mode();
+    display.present(screen.frame());
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(display.window(), &x, &y);
+    ASSERT_GT(x, 5);
+    for (int i = 0; i < 30; ++i) {  // whatever the opening brings
+      handle_events(display);
+      SDL_Delay(10);
+    }
+    EXPECT_EQ(display.title(), "Ornavel");
+    // To the middle of the window: where SDL, with no window manager, takes
+    // the pointer to be when the window appears, and where a window manager
+    // would see it come in. Either way SDL reports no move there.
+    const std::string move = "xdotool mousemove " + std::to_string(x + 480) + " " + std::to_string(y + 300);
+    ASSERT_EQ(std::system(move.c_str()), 0);
+    EXPECT_TRUE(handle_events_until(display, [&] { return display.title() == "at 160,100"; })) << display.title();
+    display.close();
+  }
+}
+
+// Pictures F12 would save, all written.
+class AcceptingPictures final : public PictureFiles {
+ public:
+  bool write_png(const std::string&, const FrameView&, int, Existing, std::string&) override {
+    ADD_FAILURE() << "F12 chooses no path of its own";
+    return false;
+  }
+  bool write_file(const std::string&, std::span<const std::uint8_t>, Existing, std::string&) override {
+    ADD_FAILURE() << "the picture key writes a picture, not a file's bytes";
+    return false;
+  }
+  std::string save_new(const std::string& name, const FrameView&, std::string&) override {
+    ++written;
+    return name;
+  }
+  int written = 0;
+};
+
+// Ten thousand title changes of every kind: the pointer's readout, F12's
+// notices and their ends, long and non-ASCII plain titles. Under
+// LeakSanitizer every one of them must leave nothing behind.
+TEST(X11TitleChanges, TenThousandChangesLeaveNothingBehind) {
+  testing::forget_callers_display();
+  testing::OwnXServer server;
+  if (!server.running()) GTEST_SKIP() << server.why();
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  WindowTitle::Clock::time_point now{};
+  SdlFrontEnd display([&] { return now; });
+  ChartScreen screen;
+  CountedTitles titles;
+  AcceptingPictures pictures;
+  display.follow_pointer(&titles);
+  display.save_pictures(&pictures, nullptr);
+  ASSERT_TRUE(display.open()) << display.failure();
+  screen.enter_chart_mode();
+  display.present(screen.frame());
+  handle_events(display);
+
+  std::string long_name;  // 1,200 bytes: Latin-1, beyond it, ASCII
+  for (int i = 0; i < 200; ++i) long_name += "\xc3\xa9\xe2\x98\xa2x";
+  int changes = 0, presses = 0;
+  std::string before = display.title();
+  auto changed = [&] {
+    if (display.title() == before) return;
+    before = display.title();
+    ++changes;
+  };
+  push_motion(display, 0, 0);  // where the pointer is first seen
+  for (int round = 0; changes < 10000; ++round) {
+    ASSERT_LT(round, 20000) << "titles stopped changing at " << changes;
+    ASSERT_FALSE(display.connection_lost());
+    switch (round % 4) {
+      case 0:  // the pointer readout
+      case 1:
+        push_motion(display, 3 * (round % 320), 3 * (round % 200));
+        handle_events(display);
+        break;
+      case 2:  // a long plain title with non-ASCII characters, each time another
+        display.set_title("Ornavel \xe2\x80\x94 " + std::to_string(round) + long_name + "\xf0\x9f\x98\x80.csv");
+        push_window_event(display, SDL_WINDOWEVENT_LEAVE);
+        handle_events(display);
+        break;
+      case 3:  // F12's notice, then its end
+        push_key(display, SDLK_F12);
+        ++presses;
+        handle_events(display);
+        changed();
+        now += SdlFrontEnd::kNoticeTime;
+        display.keep_drawn();
+        break;
+    }
+    changed();
+  }
+  EXPECT_EQ(pictures.written, presses);
+  // What the server holds is the last title.
+  const std::string shown = names_seen(display, "C.UTF-8");
+  EXPECT_NE(shown.find("_NET_WM_NAME(UTF8_STRING) = \"" + display.title() + "\""), std::string::npos) << shown;
+  display.close();
 }
 
 }  // namespace

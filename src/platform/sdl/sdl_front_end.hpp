@@ -1,49 +1,69 @@
 #pragma once
 // The program's one SDL front end: the desktop window that shows the chart
 // screen (the 320 x 200 picture scaled by whole factors with square, crisp
-// pixels and black bars, resizable, Alt+Enter for full screen), its renderer,
-// and SDL's event pump. It handles the window's own events itself (redraws,
-// full screen, the close) and hands the keyboards their key events, in order.
-#include <array>
+// pixels and black bars, resizable, Alt+Enter for full screen) and SDL's
+// event pump. It puts together the window (sdl_window), the picture
+// (sdl_picture), the title (window_title) and F12 (window_screenshot),
+// handles the window's own events itself (redraws, full screen, the close,
+// the pointer, F12) and hands the keyboards their input, in order, as
+// WindowInput: no SDL event leaves it.
 #include <chrono>
-#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "devices/console.hpp"
 #include "devices/display.hpp"
+#include "devices/keys.hpp"
 #include "devices/picture_file.hpp"
 #include "devices/pointer_titles.hpp"
+#include "platform/sdl/sdl_picture.hpp"
 #include "platform/sdl/sdl_placement.hpp"
+#include "platform/sdl/sdl_window.hpp"
+#include "platform/sdl/window_screenshot.hpp"
+#include "platform/sdl/window_title.hpp"
 
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace ornavel {
 
+// A key press or typed text of the window, in the order typed.
+struct WindowInput {
+  enum class Kind { kKey, kText };
+  Kind kind = Kind::kKey;
+  // kKey: the key it stands for; nothing for a modifier or lock key, or when
+  // its character follows as text.
+  std::optional<KeyEvent> key;
+  // kKey: pressed anew (not a repeat) and a key of its own (not a modifier or
+  // lock): what the key pause waits for.
+  bool fresh_press = false;
+  // kText: UTF-8, ends at the first NUL.
+  char text[32] = {};
+};
+
 class SdlFrontEnd final : public Display {
  public:
-  // How long the title tells of a saved picture (or why it was not saved).
-  static constexpr std::chrono::milliseconds kNoticeTime{2000};
+  static constexpr std::chrono::milliseconds kNoticeTime = WindowTitle::kNoticeTime;
 
-  SdlFrontEnd() = default;
+  // `now` is the notice timer's clock.
+  explicit SdlFrontEnd(std::function<WindowTitle::Clock::time_point()> now = WindowTitle::Clock::now)
+      : title_(std::move(now)) {}
   SdlFrontEnd(const SdlFrontEnd&) = delete;
   SdlFrontEnd& operator=(const SdlFrontEnd&) = delete;
   ~SdlFrontEnd() override;
 
-  // Opens the window. False when there is no display to show it on (SDL fell
-  // back to a headless video driver nobody asked for) or any part of the
-  // window cannot be made; failure() then says why.
+  // Opens the window. False when there is no display to show it on or any
+  // part of the window cannot be made; failure() then says why.
   bool open() override;
-  bool is_open() const override { return window_ != nullptr; }
+  bool is_open() const override { return window_.window() != nullptr; }
   // Uploads the picture when the frame changed and shows it; also redraws
   // after the window was exposed or resized. Does nothing when neither happened.
   void present(const FrameView& frame) override;
   // The last frame presented, shown again when it changed or the window needs it.
-  void refresh() { if (frame_.pixels != nullptr) present(frame_); }
+  void refresh() {
+    if (picture_.frame().pixels != nullptr) present(picture_.frame());
+  }
   // Closes the window and shuts SDL down, so nothing of it is left on screen.
   void close() override;
 
@@ -53,21 +73,19 @@ class SdlFrontEnd final : public Display {
   // crisp: whole-pixel scaling, then one smooth step. Set before open().
   void set_four_three(bool on) { shape_ = on ? PictureShape::kFourThree : PictureShape::kSquarePixels; }
   // From the pointer's first move on, the title names what is under it (null: never).
-  void follow_pointer(const PointerTitles* titles) { titles_ = titles; }
+  void follow_pointer(const PointerTitles* titles) { title_.follow(titles); }
   // F12 saves the picture as it stands as ornavel-YYYYMMDD-HHMMSS.png through
   // `pictures` (PictureFiles::save_new: the current directory or the pictures
   // directory, never over a file); a failure is also said on `console` (null:
   // F12 does nothing).
-  void save_pictures(PictureFiles* pictures, Console* console) {
-    pictures_ = pictures;
-    console_ = console;
-  }
+  void save_pictures(PictureFiles* pictures, Console* console) { screenshot_.save_through(pictures, console); }
+  // The title the window shows.
   const std::string& title() const { return shown_title_; }
 
-  // The next key press (SDL_KEYDOWN) or typed text (SDL_TEXTINPUT) that SDL
-  // holds, in the order typed; the window's own events before it are handled
-  // on the way. False when SDL holds no more input, and after the close.
-  bool next_input(SDL_Event& event);
+  // The next key press or typed text that SDL holds, in the order typed; the
+  // window's own events before it are handled on the way. False when SDL
+  // holds no more input, and after the close.
+  bool next_input(WindowInput& input);
   // True once the window was closed (its close button, SDL's quit, or another
   // client destroying it).
   bool closed() const;
@@ -94,86 +112,34 @@ class SdlFrontEnd final : public Display {
 
   std::string failure() const override { return failure_; }
   // For tests that look at what was presented.
-  SDL_Window* window() const { return window_; }
+  SDL_Window* window() const { return window_.window(); }
 
  private:
-  bool init_video();
-  bool set_up();
+  // What one event was to the front end.
+  enum class Taken { kWindow, kInput, kScreenshot };
+  Taken take_event(const SDL_Event& event, WindowInput& input);
+  void take_x_event(const SDL_Event& event);
+  void pointer_at(int x, int y, bool moved);
+  // F12 asked for and the title's change: the work that makes texts, done
+  // between guarded calls.
+  void settle(const char* title_site);
+  // Shows the title's text now when it differs from the one shown.
+  void show_title(const char* site);
+  // Sets the title, both forms made by the caller before its guard. Call it guarded.
+  void put_title(const std::string& utf8, const std::string& latin1);
+  // The notice's end, when its time is up; the milliseconds left of one, or -1.
+  int end_notice();
   void abandon();
-  void present_now(const FrameView& frame);
-  bool create_texture();
-  void destroy();
-  void fit_to_output();
-  void watch_connection();
-  // A rectangle of picture pixels, ends exclusive; empty when x1 <= x0.
-  struct Area {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-  };
-  Area changed_area(const FrameView& frame) const;
-  bool upload(const FrameView& frame, const Area& area);
-  void present_area(const Area& area);
-  void forget_shown();
-  // Takes note of a window event (redraw, full screen, close); false for
-  // events that are the keyboards'.
-  bool take_window_event(const SDL_Event& event);
-  void toggle_fullscreen();
-  // The whole picture into its placement, bars around it.
-  void draw_picture();
-  bool ensure_prescaled(const Prescale& prescale);
-  // Where picture area `area` lands in the output.
-  Placement output_rect(const Area& area) const;
-  // The pointer moved to window point (x, y), or left the window.
-  void pointer_at(int x, int y);
-  void pointer_left();
-  void show_title(const std::string& title);
-  void set_utf8_title();
-  // The title the pointer's place calls for (a notice waits for its end).
-  void update_title();
-  void save_picture();
-  void notice(std::string text);
-  // Ends a notice whose time is up; the milliseconds left of one still shown, or -1.
-  int notice_left_ms();
 
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  SDL_Texture* prescaled_ = nullptr;  // the 4:3 drawing's whole-pixel step
-  Prescale prescaled_size_{0, 0};
-  std::string failure_;
+  SdlWindow window_;
+  SdlPicture picture_;
+  WindowTitle title_;
+  WindowScreenshot screenshot_;
   PictureShape shape_ = PictureShape::kSquarePixels;
-  Placement placement_;
-  // The title: the plain one, the one shown, and the pointer's part in it.
-  std::string plain_title_ = "Ornavel";
+  std::string failure_;
   std::string shown_title_;
-  const PointerTitles* titles_ = nullptr;
-  bool following_ = false;                           // the pointer has moved since the window opened
-  std::optional<std::optional<PicturePixel>> rest_;  // where it was first seen
-  std::optional<PicturePixel> pointer_;              // the picture pixel under it, if any
-  std::optional<std::chrono::steady_clock::time_point> notice_until_;
-  PictureFiles* pictures_ = nullptr;
-  Console* console_ = nullptr;
-  // The frame to show and the change count of what the texture holds.
-  FrameView frame_{};
-  std::optional<std::uint64_t> shown_changes_;
-  // What the texture holds, to find what changed; valid after the first upload.
-  // On the heap: the front end itself may live on a small stack.
-  std::vector<std::uint8_t> shown_pixels_ =
-      std::vector<std::uint8_t>(FrameView::kWidth * FrameView::kHeight);
-  std::array<Rgb6, 256> shown_palette_{};
-  bool shown_valid_ = false;
-  // The renderer draws into the window's own surface, which keeps its pixels.
-  bool partial_presents_ = false;
-  bool redraw_ = false;
-  bool texture_lost_ = false;
+  bool screenshot_wanted_ = false;
   bool closed_ = false;
-  unsigned long x_window_ = 0;  // the X11 window, when the driver is X11
-  // Full screen made by the program itself, and the window's place before it.
-  bool own_fullscreen_ = false;
-  struct {
-    int x = 0, y = 0, w = 0, h = 0;
-  } windowed_;
-  int output_w_ = 0, output_h_ = 0;
 };
 
 }  // namespace ornavel

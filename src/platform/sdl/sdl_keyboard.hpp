@@ -30,7 +30,8 @@ class StdinKeys {
 };
 
 // What both keyboards share: the window to keep drawn, the queue of keys
-// taken but not yet handed out, the bell and the key pause.
+// taken but not yet handed out, the bell, the key pause, and the one wait
+// they all wait in.
 class DesktopKeyboard : public Keyboard {
  public:
   void wait_any_key() override;
@@ -39,16 +40,22 @@ class DesktopKeyboard : public Keyboard {
  protected:
   explicit DesktopKeyboard(SdlFrontEnd& window) : window_(window) {}
 
-  // The window is shut or the program was asked to end: every wait returns kQuit.
-  bool quitting() const;
+  // What a wait takes from the window's input and from standard input.
+  enum class FromWindow { kKeys, kNothing, kAnyPress };
+  enum class FromStdin { kNothing, kKeys, kAnyBytes };
+  struct Wait {
+    FromWindow window;
+    FromStdin stdin;
+  };
+  // Waits until the wait has its key: a quit (the window closed, a terminate
+  // request), a key from where `how` takes them, Ctrl-C on the terminal, the
+  // end of standard input. The window is kept drawn and the process sleeps
+  // meanwhile. Raises the display-lost error when the display went away.
+  KeyEvent wait_for(Wait how);
+
   // Drops the keys of every source: own queue, pending Ctrl-C signals, SDL's
   // queued key events, the terminal's typed-ahead bytes.
   void drop_waiting_keys();
-  // The next key from standard input's bytes, the window kept drawn meanwhile.
-  KeyEvent wait_stdin_key();
-  // What every wait hands out before it waits: a quit, a key taken earlier,
-  // the window's close. Raises the display-lost error when the display went away.
-  std::optional<KeyEvent> ready_key();
 
   SdlFrontEnd& window_;
   std::deque<KeyEvent> queue_;

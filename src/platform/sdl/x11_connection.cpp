@@ -9,15 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/posix/posix_terminal.hpp"
 
-#if __has_include(<X11/Xlib.h>)
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-#define ORNAVEL_HAVE_XLIB 1
-#endif
+#include "platform/sdl/x11_calls.hpp"
 
 namespace ornavel::x11 {
 
@@ -26,7 +23,6 @@ Guard& guard() {
   thread_local Guard g;
   return g;
 }
-void enter() { guard().depth = 1; }
 void leave() { guard().depth = 0; }
 }  // namespace detail
 
@@ -52,24 +48,7 @@ constexpr int kSaidCapacity = 32;
 ErrorSeen g_said[kSaidCapacity];
 int g_said_count = 0;
 
-// The Xlib functions the program calls itself, from the one libX11 that SDL
-// uses too (loaded here first, kept loaded).
-struct Calls {
-  decltype(&XSetErrorHandler) set_error_handler = nullptr;
-  decltype(&XSetIOErrorHandler) set_io_error_handler = nullptr;
-  decltype(&XGetErrorText) get_error_text = nullptr;
-  decltype(&XFlush) flush = nullptr;
-  decltype(&XEventsQueued) events_queued = nullptr;
-  decltype(&XConnectionNumber) connection_number = nullptr;
-  decltype(&XInternAtom) intern_atom = nullptr;
-  decltype(&XGetWindowProperty) get_window_property = nullptr;
-  decltype(&XDefaultRootWindow) default_root_window = nullptr;
-  decltype(&XFree) free = nullptr;
-  decltype(&XSetWindowBackground) set_window_background = nullptr;
-  decltype(&XBlackPixel) black_pixel = nullptr;
-  decltype(&XDefaultScreen) default_screen = nullptr;
-  decltype(&XChangeProperty) change_property = nullptr;
-};
+using detail::Calls;
 Calls g_calls;
 bool g_loaded = false;
 
@@ -193,7 +172,35 @@ bool load() {
   return true;
 }
 
+// The fault switch of the tests: ORNAVEL_BREAK_X_AT names a guarded call
+// (its site) at which the connection is cut, to show that every guarded call
+// ends in the fatal report. Read once; unset in every ordinary run.
+const char* break_site() {
+  static const char* site = std::getenv("ORNAVEL_BREAK_X_AT");
+  return site;
+}
+
+// Cuts the window's connection and reads from it, which meets the cut at once.
+void break_connection(::Display* display) {
+  ::shutdown(g_calls.connection_number(display), SHUT_RDWR);
+  g_calls.events_queued(display, QueuedAfterReading);
+}
+
 }  // namespace
+
+namespace detail {
+void enter(const char* site) {
+  guard().depth = 1;
+  const char* wanted = break_site();
+  ::Display* display = g_display.load();
+  if (wanted != nullptr && g_set_up && display != nullptr && !g_lost && std::strcmp(site, wanted) == 0) {
+    break_connection(display);
+  }
+}
+const Calls& calls() { return g_calls; }
+::Display* live_display() { return g_lost ? nullptr : g_display.load(); }
+unsigned long window() { return g_window.load(); }
+}  // namespace detail
 
 void install_handlers() {
   g_set_up = false;
@@ -268,75 +275,10 @@ int descriptor() {
   return g_calls.connection_number(display);
 }
 
-bool window_manager_grants_fullscreen() {
-  ::Display* display = g_display.load();
-  const Calls& x = g_calls;
-  if (display == nullptr || g_lost || x.intern_atom == nullptr || x.get_window_property == nullptr ||
-      x.default_root_window == nullptr || x.free == nullptr) {
-    return false;
-  }
-  const Window root = x.default_root_window(display);
-  auto window_property = [&](Window window, Atom name, Atom type, long length,
-                             unsigned long& count) -> unsigned char* {
-    Atom actual = None;
-    int format = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    count = 0;
-    if (x.get_window_property(display, window, name, 0, length, False, type, &actual, &format, &count, &after,
-                              &data) != Success ||
-        data == nullptr) {
-      return nullptr;
-    }
-    if (actual != type || format != 32) {
-      x.free(data);
-      count = 0;
-      return nullptr;
-    }
-    return data;
-  };
-  unsigned long count = 0;
-  // A compliant window manager keeps a window of its own named on the root.
-  unsigned char* check =
-      window_property(root, x.intern_atom(display, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1, count);
-  if (check == nullptr) return false;
-  x.free(check);
-  unsigned char* supported =
-      window_property(root, x.intern_atom(display, "_NET_SUPPORTED", False), XA_ATOM, 4096, count);
-  if (supported == nullptr) return false;
-  const Atom fullscreen = x.intern_atom(display, "_NET_WM_STATE_FULLSCREEN", False);
-  bool found = false;
-  // Format 32 properties come as longs, whatever the size of an atom.
-  const auto* atoms = reinterpret_cast<const unsigned long*>(supported);
-  for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == fullscreen;
-  x.free(supported);
-  return found && !g_lost;
-}
-
-void paint_black_when_shown() {
-  ::Display* display = g_display.load();
-  const Calls& x = g_calls;
-  if (display == nullptr || g_lost || x.set_window_background == nullptr || x.black_pixel == nullptr ||
-      x.default_screen == nullptr) {
-    return;
-  }
-  x.set_window_background(display, g_window.load(), x.black_pixel(display, x.default_screen(display)));
-}
-
-void set_utf8_title(const char* title) {
-  ::Display* display = g_display.load();
-  const Calls& x = g_calls;
-  if (display == nullptr || g_lost || x.intern_atom == nullptr || x.change_property == nullptr) return;
-  const Atom utf8 = x.intern_atom(display, "UTF8_STRING", False);
-  int length = 0;
-  while (title[length] != '\0') ++length;
-  for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"}) {
-    x.change_property(display, g_window.load(), x.intern_atom(display, name, False), utf8, 8,
-                      PropModeReplace, reinterpret_cast<const unsigned char*>(title), length);
-  }
-}
-
 #else
+namespace detail {
+void enter(const char*) { guard().depth = 1; }
+}  // namespace detail
 void install_handlers() {}
 void window_made(void*, unsigned long) {}
 void set_up_done() {}
@@ -347,9 +289,6 @@ void note_window_destroyed() {}
 std::string set_up_error() { return {}; }
 bool flushed_and_idle() { return false; }
 int descriptor() { return -1; }
-bool window_manager_grants_fullscreen() { return false; }
-void paint_black_when_shown() {}
-void set_utf8_title(const char*) {}
 #endif
 
 }  // namespace ornavel::x11

@@ -49,15 +49,23 @@ struct Guard {
   int depth = 0;
 };
 Guard& guard();
-void enter();  // the outermost guard of this thread
+void enter(const char* site);  // the outermost guard of this thread
 void leave();
 }  // namespace detail
 
-// Runs `calls` (calls into SDL that may reach the X server). False when the
-// connection broke meanwhile. Its body must hold no object with a destructor
-// across a call into SDL: a break skips straight back here.
+// Runs `calls` (calls into SDL or Xlib that may reach the X server); `site`
+// names the call for the fault switch of the tests (ORNAVEL_BREAK_X_AT). False
+// when the connection broke meanwhile.
+//
+// The rule at every guarded call: a break jumps straight back here, past
+// every destructor in between. So no object that owns memory (a title's
+// text, a file name) is alive inside the body across a call that may reach
+// the server unless it was made before the guard: such texts are made first
+// and live on after it, and the calls inside see only plain values and
+// pointers into them. Work that makes texts is done between guarded calls.
+// After a false return nothing of SDL is called.
 template <class F>
-bool guarded(F&& calls) {
+bool guarded(const char* site, F&& calls) {
   detail::Guard& g = detail::guard();
   if (g.depth > 0) {
     ++g.depth;
@@ -66,7 +74,7 @@ bool guarded(F&& calls) {
     return !lost();
   }
   if (sigsetjmp(g.return_point, 0) != 0) return false;
-  detail::enter();
+  detail::enter(site);
   calls();
   detail::leave();
   return !lost();
@@ -79,19 +87,5 @@ bool guarded(F&& calls) {
 bool flushed_and_idle();
 // The window's connection's descriptor, -1 when there is none.
 int descriptor();
-
-// True when a window manager runs on the window's screen that says it puts
-// windows into full screen (_NET_WM_STATE_FULLSCREEN among the states its
-// _NET_SUPPORTED lists). Call it guarded.
-bool window_manager_grants_fullscreen();
-
-// The window gets a black background, which the server paints whenever it
-// is exposed before the program draws. Call it guarded.
-void paint_black_when_shown();
-
-// Gives the window the UTF-8 title `title` in the properties desktops read
-// (_NET_WM_NAME, _NET_WM_ICON_NAME): SDL sets them only for titles its locale
-// can convert, and the program runs in the "C" locale. Call it guarded.
-void set_utf8_title(const char* title);
 
 }  // namespace ornavel::x11

@@ -1,0 +1,235 @@
+#include "platform/sdl/sdl_window.hpp"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "devices/frame.hpp"
+#include "platform/sdl/x11_connection.hpp"
+#include "platform/sdl/x11_window_properties.hpp"
+
+// Last: with the X11 video driver it brings in Xlib and its macros.
+#include <SDL_syswm.h>
+
+namespace ornavel {
+namespace {
+
+constexpr int kWidth = FrameView::kWidth;
+constexpr int kHeight = FrameView::kHeight;
+constexpr int kPreferredFactor = 3;
+// SDL falls back to these when it finds no screen at all; a window on them is
+// never seen, so they count only when the user chose them on purpose.
+bool is_headless(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
+
+// True when SDL_VIDEODRIVER (a comma-separated list, any letter case) names `driver`.
+bool named_by_user(std::string_view driver) {
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if (wanted == nullptr) return false;
+  std::string_view list(wanted);
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    if (name.size() == driver.size() &&
+        SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0) {
+      return true;
+    }
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+// Before every SDL_Init: SDL_Quit forgets all hints.
+void set_hints() {
+  // The program handles SIGINT and SIGTERM itself (posix_signals).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A program in a window should not switch the desktop's compositor off.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A 320 x 200 picture needs no OpenGL: SDL's software renderer drawing
+  // straight into the window's surface shows the same pixels, starts in a
+  // third of the time and needs an eighth of the memory (no Mesa, no LLVM, no
+  // worker threads). Both hints are needed: the software renderer alone still
+  // presents through an OpenGL texture. At default priority, so
+  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
+  // still choose another way.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+}
+
+// Nothing in the environment names a screen: no X display, no Wayland
+// display, no video driver chosen.
+bool no_screen_named() {
+  return std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+         std::getenv("SDL_VIDEODRIVER") == nullptr;
+}
+
+// 3x when it fits the desktop's usable area, else the largest factor that does (at least 1x).
+int initial_factor(int shape_h) {
+  SDL_Rect usable;
+  int factor = kPreferredFactor;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    while (factor > 1 && (kWidth * factor > usable.w || shape_h * factor > usable.h)) --factor;
+  }
+  return factor;
+}
+
+std::string sdl_failure(std::string_view what) {
+  std::string text(what);
+  const char* reason = SDL_GetError();
+  if (reason != nullptr && *reason != '\0') {
+    text += ": ";
+    text += reason;
+  }
+  return text;
+}
+
+}  // namespace
+
+// Only the X11 driver needs watching: the others report a lost display as
+// events or errors of their own.
+void SdlWindow::watch_connection() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    x_window_ = info.info.x11.window;
+    x11::window_made(info.info.x11.display, info.info.x11.window);
+    // The server paints the window black as it appears, before the first
+    // picture: nothing to present before it is shown.
+    x11::paint_black_when_shown();
+    // Xlib's events come along: the window destroyed by another client, and
+    // the pointer's real moves.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
+#endif
+}
+
+// SDL's video with the driver that fits the environment. Without a Wayland
+// session in sight only X11 is tried, so that the Wayland client library does
+// not complain about XDG_RUNTIME_DIR on standard error; a driver named in
+// SDL_VIDEODRIVER (or an SDL hint) is left to choose.
+bool SdlWindow::init_video() {
+  const bool choose_x11 = SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr &&
+                          std::getenv("WAYLAND_DISPLAY") == nullptr &&
+                          std::getenv("XDG_RUNTIME_DIR") == nullptr;
+  // An X server busy with other clients may refuse a connection for a moment
+  // (EAGAIN, or a reset during the handshake): a few tries, 300 ms at most.
+  bool up = false;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) SDL_Delay(20u << (attempt - 1));
+    set_hints();
+    if (choose_x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    up = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (up) break;
+    failure_ = SDL_GetError();
+    SDL_Quit();
+    if (std::getenv("DISPLAY") == nullptr) break;
+  }
+  if (choose_x11) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (up) return true;
+  if (no_screen_named()) {
+    failure_ = "DISPLAY is not set";
+  } else {
+    if (failure_.empty()) failure_ = "SDL cannot start its video";
+    if (const char* display = std::getenv("DISPLAY")) failure_ += std::string(" (DISPLAY=") + display + ")";
+  }
+  SDL_Quit();
+  return false;
+}
+
+bool SdlWindow::open(PictureShape shape) {
+  failure_.clear();
+  if (!init_video()) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || (is_headless(driver) && !named_by_user(driver))) {
+    failure_ = no_screen_named() ? "DISPLAY is not set"
+                                 : "SDL found no screen to draw on (only its headless driver)";
+    SDL_Quit();
+    return false;
+  }
+  own_fullscreen_ = false;
+  x_window_ = 0;
+
+  const int shape_h = shape == PictureShape::kFourThree ? 240 : kHeight;
+  const int factor = initial_factor(shape_h);
+  // Hidden until the renderer exists: making an OpenGL renderer may create the
+  // window anew, and nothing should flash in between. No title yet: the front
+  // end sets it in the window's properties itself.
+  window_ = SDL_CreateWindow(nullptr, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * factor,
+                             shape_h * factor, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    give_up("cannot open the window");
+    return false;
+  }
+  watch_connection();  // the connection is known before the renderer talks to it
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) {
+    give_up("cannot draw in the window");
+    return false;
+  }
+  // Never smaller than one whole picture, so it never shrinks below whole pixels.
+  SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
+  watch_connection();  // the OpenGL renderer may have made the window anew
+  return true;
+}
+
+void SdlWindow::show() { SDL_ShowWindow(window_); }
+
+void SdlWindow::give_up(const char* what) {
+  failure_ = sdl_failure(what);
+  destroy();
+}
+
+void SdlWindow::destroy() {
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  renderer_ = nullptr;
+  window_ = nullptr;
+  x_window_ = 0;
+  // Video, events and the bell's audio: nothing of SDL stays behind.
+  SDL_Quit();
+}
+
+void SdlWindow::abandon() {
+  renderer_ = nullptr;
+  window_ = nullptr;
+  x_window_ = 0;
+}
+
+// Full screen is the window manager's to grant (SDL asks it through the
+// window's _NET_WM_STATE). With none that understands the request, SDL would
+// take its window for screen-sized while it stayed as it was, showing the
+// picture scaled for the screen and cropped to the window, and going back
+// would change nothing. There the window itself is made as large as the
+// screen, without border, at its corner, and put back as it was afterwards.
+void SdlWindow::toggle_fullscreen() {
+  if (window_ == nullptr || x11::lost()) return;
+  if (own_fullscreen_) {
+    own_fullscreen_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    return;
+  }
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+    return;
+  }
+  if (x11::descriptor() < 0 || x11::window_manager_grants_fullscreen()) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  SDL_Rect screen;
+  const int index = SDL_GetWindowDisplayIndex(window_);
+  if (index < 0 || SDL_GetDisplayBounds(index, &screen) != 0) return;
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  own_fullscreen_ = true;
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, screen.x, screen.y);
+  SDL_SetWindowSize(window_, screen.w, screen.h);
+}
+
+}  // namespace ornavel

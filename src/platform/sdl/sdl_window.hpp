@@ -1,0 +1,59 @@
+#pragma once
+// The desktop window itself: SDL's video started with the driver that fits
+// the environment (a headless one only when the user named it), the window
+// and its renderer made, the X connection watched, full screen on Alt+Enter,
+// and all of it shut down again. Every call but abandon() runs guarded
+// (x11::guarded) by its caller.
+#include <string>
+#include <utility>
+
+#include "platform/sdl/sdl_placement.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace ornavel {
+
+class SdlWindow {
+ public:
+  // Starts SDL's video and makes the window, hidden, sized for `shape`,
+  // with its renderer. False when there is no display to show it on (SDL
+  // fell back to a headless video driver nobody asked for) or any part of it
+  // cannot be made; failure() then says why, and nothing of SDL runs.
+  bool open(PictureShape shape);
+  // Shows the window made by open().
+  void show();
+  // Destroys the window and shuts SDL down, so nothing of it is left.
+  void destroy();
+  // Forgets the window without calling SDL (the connection is gone).
+  void abandon();
+  // Shuts SDL down after a part of the window could not be made: `what`,
+  // with SDL's reason, becomes the failure.
+  void give_up(const char* what);
+
+  // Into full screen and back (Alt+Enter).
+  void toggle_fullscreen();
+
+  SDL_Window* window() const { return window_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+  // The X11 window, 0 when the video driver is not X11.
+  unsigned long x_window() const { return x_window_; }
+  const std::string& failure() const { return failure_; }
+  void set_failure(std::string failure) { failure_ = std::move(failure); }
+
+ private:
+  bool init_video();
+  void watch_connection();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  unsigned long x_window_ = 0;
+  std::string failure_;
+  // Full screen made by the program itself, and the window's place before it.
+  bool own_fullscreen_ = false;
+  struct {
+    int x = 0, y = 0, w = 0, h = 0;
+  } windowed_;
+};
+
+}  // namespace ornavel

@@ -1,0 +1,31 @@
+#pragma once
+// F12 in the window: the picture as it stands saved to
+// ornavel-YYYYMMDD-HHMMSS.png in the current directory, never over a file,
+// and the words the title shows for it. No SDL: it is handed the frame.
+#include <string>
+
+#include "devices/console.hpp"
+#include "devices/frame.hpp"
+#include "devices/picture_file.hpp"
+
+namespace ornavel {
+
+class WindowScreenshot {
+ public:
+  // Where pictures are written, and where a failure is also said (null
+  // `pictures`: F12 does nothing).
+  void save_through(PictureFiles* pictures, Console* console) {
+    pictures_ = pictures;
+    console_ = console;
+  }
+  // Saves `frame` under a name of the second it was taken; a name that is
+  // taken already is never written over. The notice for the title, empty
+  // when nothing was tried.
+  std::string save(const FrameView& frame);
+
+ private:
+  PictureFiles* pictures_ = nullptr;
+  Console* console_ = nullptr;
+};
+
+}  // namespace ornavel
