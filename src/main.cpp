@@ -61,44 +61,45 @@ int show_in_window(const ornavel::RunRequest& request, const std::string& unrese
   return status;
 }
 
-int write_picture(const ornavel::RunRequest& request) {
+// The modes that open no window: `run` on the real files and console; a
+// failure that escapes it is one line and `failure_status`.
+template <typename Run>
+int without_window(int failure_status, Run run) {
   using namespace ornavel;
   PosixConsole console;
   try {
     PosixFileSystem files;
-    PngPictureFiles pictures;
-    if (!request.view.empty()) return run_figure_export(request, files, console, pictures);
-    return run_export(request, files, console, pictures);
+    return run(files, console);
   } catch (const std::exception& e) {
     console.diagnostic(std::string("ornavel: ") + e.what());
-    return exit_code::kExportFailed;
+    return failure_status;
   }
 }
 
-int check(const ornavel::RunRequest& request) {
+int without_window(const ornavel::RunRequest& request) {
   using namespace ornavel;
-  PosixConsole console;
-  try {
-    PosixFileSystem files;
-    return run_check(request.table, request.all, files, console);
-  } catch (const std::exception& e) {
-    console.diagnostic(std::string("ornavel: ") + e.what());
-    return exit_code::kCheckUnreadable;
+  switch (request.mode) {
+    case RunRequest::Mode::kExport:
+      return without_window(exit_code::kExportFailed, [&](FileSystem& files, Console& console) {
+        PngPictureFiles pictures;
+        if (!request.view.empty()) return run_figure_export(request, files, console, pictures);
+        return run_export(request, files, console, pictures);
+      });
+    case RunRequest::Mode::kCheck:
+      return without_window(exit_code::kCheckUnreadable, [&](FileSystem& files, Console& console) {
+        return run_check(request.table, request.all, files, console);
+      });
+    case RunRequest::Mode::kInfo:
+      return without_window(exit_code::kNotFound, [&](FileSystem& files, Console& console) {
+        return run_info(request.query, request.table, files, console);
+      });
+    case RunRequest::Mode::kChain:
+      return without_window(exit_code::kNotFound, [&](FileSystem& files, Console& console) {
+        return run_chain(request.query, request.table, files, console);
+      });
+    case RunRequest::Mode::kWindow: break;
   }
-}
-
-// --info and --chain: text on standard output, no window.
-int answer_about(const ornavel::RunRequest& request) {
-  using namespace ornavel;
-  PosixConsole console;
-  try {
-    PosixFileSystem files;
-    return request.mode == RunRequest::Mode::kInfo ? run_info(request.query, request.table, files, console)
-                                                   : run_chain(request.query, request.table, files, console);
-  } catch (const std::exception& e) {
-    console.diagnostic(std::string("ornavel: ") + e.what());
-    return 1;
-  }
+  return exit_code::kUsage;  // the window's mode never comes here
 }
 
 }  // namespace
@@ -115,12 +116,6 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   const CommandLine command_line = handle_command_line(argc, argv);
   if (command_line.stop_with) return *command_line.stop_with;
-  switch (command_line.request.mode) {
-    case RunRequest::Mode::kExport: return write_picture(command_line.request);
-    case RunRequest::Mode::kCheck: return check(command_line.request);
-    case RunRequest::Mode::kInfo:
-    case RunRequest::Mode::kChain: return answer_about(command_line.request);
-    case RunRequest::Mode::kWindow: break;
-  }
+  if (command_line.request.mode != RunRequest::Mode::kWindow) return without_window(command_line.request);
   return show_in_window(command_line.request, unreserved);
 }
