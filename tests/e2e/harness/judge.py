@@ -80,8 +80,9 @@ class Tally:
             r = self.rows[name]
             good, bad = sum(r["kinds"].values()), sum(r["failed"].values())
             kinds = ", ".join(f"{kind}: {n}" for kind, n in sorted(r["kinds"].items()))
+            kinds = f" ({kinds})" if set(r["kinds"]) - {"as expected"} else ""
             slowest = "" if r["slowest"] is None else f", slowest end {r['slowest']:.3f} s"
-            print(f"{title}: {name}: {good}/{good + bad} as expected ({kinds}){slowest}")
+            print(f"{title}: {name}: {good}/{good + bad} as expected{kinds}{slowest}")
             for message, count in r["failed"].most_common(5):
                 print(f"    {count} x {message}")
 

@@ -201,7 +201,6 @@ class Program:
         while time.monotonic() < deadline:  # the terminal's output is read meanwhile
             code = self.proc.poll()
             if code is not None:
-                self.terminal.read(0.1)
                 return code
             self.terminal.read(0.02)
         return self.proc.poll()
