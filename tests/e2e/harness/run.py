@@ -109,7 +109,7 @@ class Program:
     stdin:  "pipe" (open and silent; `keys` is its write end), "closed", "null",
             "terminal" (the run's `terminal`, also its controlling terminal), a
             path, or a descriptor;
-    stdout, stderr: "file" (read with out() / err()), "null", "terminal", or a
+    stdout, stderr: "file" (read with out() / err()), "null", "closed", "terminal", or a
             descriptor; limits: prlimit options such as "--stack=65536";
     table: a file copied into the directory as elements.csv first.
     """
@@ -131,9 +131,9 @@ class Program:
             command[0] = os.path.abspath(command[0])
         if limits:
             command = ["prlimit", *limits, "--", *command]
-        if stdin == "closed":
-            command = ["sh", "-c", 'exec "$@" <&-', "sh", *command]
-        new_session = False
+        closing = [how for what, how in ((stdin, "<&-"), (stdout, ">&-"), (stderr, "2>&-")) if what == "closed"]
+        if closing:
+            command = ["sh", "-c", 'exec "$@" ' + " ".join(closing), "sh", *command]
         if stdin == "terminal":
             command = ["setsid", "-c", *command]  # setsid(), then the terminal made controlling
         opened = []
@@ -161,8 +161,7 @@ class Program:
             source = descriptor(stdin, "in")
         try:
             self.proc = subprocess.Popen(command, cwd=self.dir, env=env, stdin=source,
-                                         stdout=descriptor(stdout, "out"), stderr=descriptor(stderr, "err"),
-                                         start_new_session=new_session)
+                                         stdout=descriptor(stdout, "out"), stderr=descriptor(stderr, "err"))
         finally:
             for f in opened:
                 f.close()
