@@ -5,7 +5,6 @@ program started, or left up while another client destroys the window. The
 display number stays reserved until the program has ended, so the program
 can reach no other server; a number taken by another server all the same
 fails the run as the test's own fault."""
-import os
 import shutil
 import signal
 import sys

@@ -2,7 +2,8 @@
 window, its title and geometry, what a window manager's close button sends,
 destroying it from another client, a screenshot. `display` is ":N"; None
 means $DISPLAY. Run as a program: `python3 -m harness.xwin close WID`
-(WM_DELETE_WINDOW) or `close-net WID` (_NET_CLOSE_WINDOW to the root)."""
+(WM_DELETE_WINDOW), `close-net WID` (_NET_CLOSE_WINDOW to the root), or
+`window NAME` (another client's plain window, up for a minute)."""
 import contextlib
 import os
 import re
@@ -10,7 +11,7 @@ import subprocess
 import sys
 import time
 
-from Xlib import X, display as xdisplay, error as xerror, protocol
+from Xlib import X, Xatom, display as xdisplay, error as xerror, protocol
 
 from .ppm import parse
 
@@ -151,7 +152,27 @@ def xdotool(*args, display=None, check=False):
     return done.stdout.strip()
 
 
+def plain_window(name, seconds=60):
+    """Another client's plain window titled `name`, which takes key events,
+    kept up for `seconds` (run it as a process of its own)."""
+    with connection() as conn:
+        window = conn.screen().root.create_window(0, 0, 200, 100, 0, X.CopyFromParent,
+                                                  event_mask=X.KeyPressMask | X.KeyReleaseMask)
+        window.set_wm_name(name)
+        window.change_property(conn.intern_atom("_NET_WM_PID"), Xatom.CARDINAL, 32, [os.getpid()])
+        window.map()
+        conn.flush()
+        time.sleep(seconds)
+
+
+USAGE = "usage: python3 -m harness.xwin close WID | close-net WID | window NAME"
+
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("close", "close-net"):
-        sys.exit("usage: python3 -m harness.xwin close|close-net WID")
-    close_button(int(sys.argv[2], 0), net=sys.argv[1] == "close-net")
+    if len(sys.argv) != 3:
+        sys.exit(USAGE)
+    if sys.argv[1] in ("close", "close-net"):
+        close_button(int(sys.argv[2], 0), net=sys.argv[1] == "close-net")
+    elif sys.argv[1] == "window":
+        plain_window(sys.argv[2])
+    else:
+        sys.exit(USAGE)
