@@ -3,13 +3,8 @@
 # tests/fixtures/check (NAME.out: "# exit N", then standard output exactly),
 # nothing on standard error, the shipped table clean, a missing table status 2.
 # Usage: check.sh <ornavel> <repo-root> [<screen_dump>]    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" check
 ornavel=$1 root=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@"; }
 
 count=0
 for table in "$root"/tests/fixtures/check/*.csv; do
@@ -53,5 +48,4 @@ rc=$?
 [ "$(cat "$work/out")" == "big.csv:5002:1: record 5001, field 1: records from 5001 on are read but not drawn: the chart holds 5000
 big.csv: 5002 records read, 5000 drawn, 0 off the picture, 0 sharing a pixel; 1 finding" ] || fail "5002 records: $(cat "$work/out")"
 
-[ "$failures" -eq 0 ] && echo "check: all checks passed"
-exit $((failures > 0))
+e2e_finish

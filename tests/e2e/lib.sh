@@ -9,7 +9,8 @@
 #   $py                    Debian's python3; PYTHONPATH lets it import the harness;
 #   $xrun <WxHxD> <command>   runs the command with DISPLAY a private X server
 #                          (harness/xserver.py), which goes when it ends.
-# ($py and $xrun are programs, not functions, so `timeout` can run them.)
+# ($py and $xrun are programs, not functions, so `timeout` can run them; both
+# are exported, for the scripts a script runs.)
 set -uo pipefail
 e2e_name=$1
 shift
@@ -32,5 +33,5 @@ e2e_finish() {
 }
 headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@"; }
 export PYTHONPATH="$e2e_dir${PYTHONPATH:+:$PYTHONPATH}"
-py=/usr/bin/python3
-xrun=$e2e_dir/xrun
+export py=/usr/bin/python3
+export xrun=$e2e_dir/xrun

@@ -4,13 +4,8 @@
 # after the table failed to read), and there is never a key pause, also when
 # standard output is a terminal.
 # Usage: prompt_stdin.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" prompt_stdin Xvfb script python3-xlib
 ornavel=$1 root=$2
-for tool in xvfb-run script python3; do
-  command -v "$tool" >/dev/null || { echo "prompt_stdin: $tool not installed; skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir "$work/table" "$work/none"
 cp "$root/tests/fixtures/small_chart.csv" "$work/table/elements.csv"
 
@@ -111,8 +106,7 @@ run_on_terminal "stdout a terminal, break"        table 'ab\003'  0   '*Break*'
 echo "$failures" >"$work/failures"
 INNER
 
-timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" "$work" "$ornavel"
+timeout 100 "$xrun" 1280x1024x24 bash "$work/inside.sh" "$work" "$ornavel"
 [ -f "$work/failures" ] || { echo "FAIL: the cases did not run to their end" >&2; exit 1; }
 failures=$(cat "$work/failures")
-[ "$failures" -eq 0 ] && echo "prompt_stdin: all checks passed"
-exit $((failures > 0))
+e2e_finish

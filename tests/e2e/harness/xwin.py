@@ -3,7 +3,8 @@ window, its title and geometry, what a window manager's close button sends,
 destroying it from another client, a screenshot. `display` is ":N"; None
 means $DISPLAY. Run as a program: `python3 -m harness.xwin close WID`
 (WM_DELETE_WINDOW), `close-net WID` (_NET_CLOSE_WINDOW to the root), or
-`window NAME` (another client's plain window, up for a minute)."""
+`window NAME` (another client's plain window, up for a minute), or `find
+[--pid PID] [--name REGEX] [--timeout S]` (the window's id, or exit status 1)."""
 import contextlib
 import os
 import re
@@ -165,14 +166,28 @@ def plain_window(name, seconds=60):
         time.sleep(seconds)
 
 
-USAGE = "usage: python3 -m harness.xwin close WID | close-net WID | window NAME"
+USAGE = ("usage: python3 -m harness.xwin close WID | close-net WID | window NAME\n"
+         "       python3 -m harness.xwin find [--pid PID] [--name REGEX] [--timeout S]")
+
+
+def main(args):
+    if len(args) == 2 and args[0] in ("close", "close-net"):
+        close_button(int(args[1], 0), net=args[0] == "close-net")
+    elif len(args) == 2 and args[0] == "window":
+        plain_window(args[1])
+    elif args[:1] == ["find"] and len(args) % 2 == 1:
+        options = dict(zip(args[1::2], args[2::2]))
+        wid = find_window(pid=int(options["--pid"]) if "--pid" in options else None,
+                          name=options.get("--name", "^Ornavel$"), timeout=float(options.get("--timeout", 20)),
+                          visible=False)
+        if wid is None:
+            return 1
+        print(wid)
+    else:
+        print(USAGE, file=sys.stderr)
+        return 2
+    return 0
+
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit(USAGE)
-    if sys.argv[1] in ("close", "close-net"):
-        close_button(int(sys.argv[2], 0), net=sys.argv[1] == "close-net")
-    elif sys.argv[1] == "window":
-        plain_window(sys.argv[2])
-    else:
-        sys.exit(USAGE)
+    sys.exit(main(sys.argv[1:]))
