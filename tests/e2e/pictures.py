@@ -15,6 +15,18 @@ def has_red(picture):
     return any(picture[i:i + 3] == RED for i in range(0, len(picture), 3))
 
 
+def differences(model, picture, places, say_first):
+    """How many of `places` (model offset, picture offset, where) differ;
+    say_first(where, model pixel, picture pixel) for the first that does."""
+    bad = 0
+    for m, p, where in places:
+        if model[m:m + 3] != picture[p:p + 3]:
+            if bad == 0:
+                say_first(where, tuple(model[m:m + 3]), tuple(picture[p:p + 3]))
+            bad += 1
+    return bad
+
+
 def same(model_path, shot_path):
     w1, h1, a = load(model_path)
     w2, h2, b = load(shot_path)
@@ -36,15 +48,9 @@ def scaled(model_path, picture_path, scale):
     if (mw, mh) != (320, 200) or (w, h) != (320 * s, 200 * s):
         print(f"sizes: model {mw}x{mh}, picture {w}x{h}, scale {s}")
         return 1
-    bad = 0
-    for y in range(h):
-        for x in range(w):
-            m = 3 * ((y // s) * 320 + x // s)
-            p = 3 * (y * w + x)
-            if model[m:m + 3] != png[p:p + 3]:
-                if bad == 0:
-                    print(f"first difference at x={x} y={y}: model {tuple(model[m:m + 3])} picture {tuple(png[p:p + 3])}")
-                bad += 1
+    places = ((3 * ((y // s) * 320 + x // s), 3 * (y * w + x), (x, y)) for y in range(h) for x in range(w))
+    bad = differences(model, png, places, lambda at, m, p: print(
+        f"first difference at x={at[0]} y={at[1]}: model {m} picture {p}"))
     if bad:
         print(f"{bad} pixels differ")
         return 1

@@ -18,23 +18,27 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 show() { od -c "$1" | head -8; }
 report62=$'\r\nInput past end of file in line 200 of module ORNAVEL  at address 000F:0002\r\n'
 
+# judge <name> <exit code> <expected code> <expected output> <what the output is> <more on a wrong code>
+judge() {
+  printf '%s' "$4" >"$work/want"
+  [ "$2" -eq "$3" ] || fail "$1: exit code $2, expected $3$6"
+  cmp -s "$work/out" "$work/want" || fail "$1: $5
+$(show "$work/out")
+expected
+$(show "$work/want")"
+}
+
 # One run with standard input a pipe (or a file) and standard output a file.
 #   run_case <name> <table|none> <pipe|file> <input as printf format> <exit code> <output>
 run_case() {
-  local name=$1 dir=$work/$2 via=$3 input=$4 want_rc=$5 want_out=$6 rc
+  local name=$1 dir=$work/$2 via=$3 input=$4 want_rc=$5 want_out=$6
   printf "$input" >"$work/input"
   if [ "$via" = pipe ]; then
     (cd "$dir" && printf "$input" | timeout 10 "$ornavel" >"$work/out" 2>"$work/err")
   else
     (cd "$dir" && timeout 10 "$ornavel" <"$work/input" >"$work/out" 2>"$work/err")
   fi
-  rc=$?
-  printf '%s' "$want_out" >"$work/want"
-  [ "$rc" -eq "$want_rc" ] || fail "$name: exit code $rc, expected $want_rc; stderr: $(cat "$work/err")"
-  cmp -s "$work/out" "$work/want" || fail "$name: standard output was
-$(show "$work/out")
-expected
-$(show "$work/want")"
+  judge "$name" $? "$want_rc" "$want_out" "standard output was" "; stderr: $(cat "$work/err")"
 }
 
 #        name                                     table  via   input              rc  output
@@ -93,12 +97,7 @@ run_on_terminal() {
     <"$work/hold" >"$work/out")
   rc=$?
   exec 4>&-
-  printf '%s' "$want_out" >"$work/want"
-  [ "$rc" -eq "$want_rc" ] || fail "$name: exit code $rc, expected $want_rc (124: it hung); output: $(show "$work/out")"
-  cmp -s "$work/out" "$work/want" || fail "$name: the terminal showed
-$(show "$work/out")
-expected
-$(show "$work/want")"
+  judge "$name" "$rc" "$want_rc" "$want_out" "the terminal showed" " (124: it hung); output: $(show "$work/out")"
 }
 run_on_terminal "stdout a terminal, fatal report" none  ''        255 "$report62"
 run_on_terminal "stdout a terminal, break"        table 'ab\003'  0   '*Break*'

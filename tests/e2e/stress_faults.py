@@ -108,6 +108,21 @@ class Case:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def ends_quietly(case, act, what, prefix=""):
+    """Does `act` now; the seconds until the run ended with exit code 0 and
+    nothing written, else Failed (`what` names the act, `prefix` the case)."""
+    sent = time.monotonic()
+    act()
+    code = case.run.wait(LIMIT)
+    took = time.monotonic() - sent
+    if code != 0:
+        raise Failed(f"{prefix}{describe(code)} {LIMIT} s after {what}, expected exit code 0")
+    out, err = case.finish()
+    if out or err:
+        raise Failed(f"{prefix}wrote {out[:100]!r} / {err[:200]!r}")
+    return took
+
+
 def close_while_reading(rng):
     kind = rng.choice(["dev_zero", "fifo_without_writer", "silent_fifo"])
     with Case() as case:
@@ -119,16 +134,7 @@ def close_while_reading(rng):
         if window is None:
             raise Failed(f"{kind}: no window; {describe(run.poll())}")
         time.sleep(rng.uniform(0, 0.3))
-        sent = time.monotonic()
-        xwin.close_button(window)
-        code = run.wait(LIMIT)
-        took = time.monotonic() - sent
-        if code != 0:
-            raise Failed(f"{kind}: {describe(code)} {LIMIT} s after the close button, expected exit code 0")
-        out, err = case.finish()
-        if out or err:
-            raise Failed(f"{kind}: wrote {out[:100]!r} / {err[:200]!r}")
-        return took
+        return ends_quietly(case, lambda: xwin.close_button(window), "the close button", f"{kind}: ")
 
 
 def sigterm_while_reading(kind):
@@ -140,16 +146,7 @@ def sigterm_while_reading(kind):
                 raise Failed(f"the table was never seen open; {describe(run.poll())}; "
                              f"stderr {run.err()[:200]!r}")
             time.sleep(rng.uniform(0, 0.3))
-            sent = time.monotonic()
-            run.send(signal.SIGTERM)
-            code = run.wait(LIMIT)
-            took = time.monotonic() - sent
-            if code != 0:
-                raise Failed(f"{describe(code)} {LIMIT} s after SIGTERM, expected exit code 0")
-            out, err = case.finish()
-            if out or err:
-                raise Failed(f"wrote {out[:100]!r} / {err[:200]!r}")
-            return took
+            return ends_quietly(case, lambda: run.send(signal.SIGTERM), "SIGTERM")
     return row
 
 

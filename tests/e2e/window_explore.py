@@ -13,6 +13,7 @@ from harness.ppm import load as load_ppm
 from harness.report import Report
 from harness.run import Program, describe
 from harness.xwin import xdotool
+from pictures import differences
 
 ornavel, work, shipped, shipped_table = sys.argv[1:5]
 report = Report("window_explore")
@@ -153,17 +154,11 @@ if p.wid:
         fail(f"--aspect: window {w}x{h}, expected 960x720")
     shot = xwin.screenshot(p.wid)
     shot = shot[2] if shot is not None else b""
-    bad = 0
-    for r in range(200):
-        y = int((r + 0.5) * 3.6)  # the middle of the row's 3.6 lines
-        for c in range(320):
-            for dx in range(3):   # whole pixels across: all three the same
-                s = 3 * (y * 960 + 3 * c + dx)
-                m = 3 * (r * 320 + c)
-                if shot[s:s + 3] != model[m:m + 3]:
-                    if bad == 0:
-                        fail(f"--aspect: row {r}, column {c}: {tuple(shot[s:s + 3])}, expected {tuple(model[m:m + 3])}")
-                    bad += 1
+    # Each row at the middle of its 3.6 lines; whole pixels across: all three the same.
+    places = ((3 * (r * 320 + c), 3 * (int((r + 0.5) * 3.6) * 960 + 3 * c + dx), (r, c))
+              for r in range(200) for c in range(320) for dx in range(3))
+    bad = differences(model, shot, places, lambda at, m, s: fail(
+        f"--aspect: row {at[0]}, column {at[1]}: {s}, expected {m}"))
     if bad:
         fail(f"--aspect: {bad} pixels differ")
     # The pointer finds its record on the taller rows too.

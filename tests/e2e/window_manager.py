@@ -114,11 +114,22 @@ class Run(Program):
         self.end()
 
 
-def case_fullscreen():
-    case = "Alt+Enter into full screen and back"
+def window_run(case):
+    """A run whose window is up, or None (and the case failed)."""
     run = Run()
     if run.wid is None:
-        fail(case, "no window")
+        named = xwin.windows(name="^Ornavel$", visible=False)
+        fail(case, f"no window of its own ({describe(run.poll())}; windows named Ornavel: {named}, "
+                   f"of them shown: {xwin.windows(name='^Ornavel$')}); stderr: {run.err()[:300]}")
+        run.end()
+        return None
+    return run
+
+
+def case_fullscreen():
+    case = "Alt+Enter into full screen and back"
+    run = window_run(case)
+    if run is None:
         return
     expect_picture(case + ": the window at the start", run.wid, (960, 600))
     xdotool("key", "alt+Return")
@@ -137,9 +148,8 @@ def case_fullscreen():
 
 def case_resize():
     case = "a resize"
-    run = Run()
-    if run.wid is None:
-        fail(case, "no window")
+    run = window_run(case)
+    if run is None:
         return
     # Another client (the window manager's frame, or a tool) asks; the picture follows.
     for size in ((700, 450), (1100, 500), (640, 400)):
@@ -159,9 +169,8 @@ def case_resize():
 
 def case_minimise():
     case = "minimise and restore"
-    run = Run()
-    if run.wid is None:
-        fail(case, "no window")
+    run = window_run(case)
+    if run is None:
         return
     expect_picture(case + ": before", run.wid, (960, 600))
     if manager == "none":
@@ -181,9 +190,8 @@ def case_minimise():
 
 def case_focus():
     case = "focus"
-    run = Run()
-    if run.wid is None:
-        fail(case, "no window")
+    run = window_run(case)
+    if run is None:
         return
     expect_picture(case + ": at the start", run.wid, (960, 600))
     other = subprocess.Popen([sys.executable, "-m", "harness.xwin", "window", "focus thief"])
@@ -215,9 +223,8 @@ def case_focus():
 
 def case_close_button():
     case = "the close button"
-    run = Run()
-    if run.wid is None:
-        fail(case, "no window")
+    run = window_run(case)
+    if run is None:
         return
     expect_picture(case + ": before", run.wid, (960, 600))
     # What a click on the close button does: with a window manager, the EWMH
@@ -229,13 +236,7 @@ def case_close_button():
 wm = None
 if manager == "openbox":
     wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
-        if subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
-                          text=True).stdout.find("window id") >= 0:
-            break
-        time.sleep(0.05)
-    else:
+    if not xwin.manager_ready():
         fail("openbox", "the window manager did not start")
 try:
     for test in (case_fullscreen, case_resize, case_minimise, case_focus, case_close_button):

@@ -8,7 +8,7 @@
 # button (exit code 0, nothing on standard error). The cases live in
 # window_manager.py.
 # Usage: window_manager.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-. "$(dirname "$0")/lib.sh" window_manager Xvfb setsid xdotool xprop import convert python3-xlib
+. "$(dirname "$0")/lib.sh" window_manager Xvfb setsid xdotool import convert python3-xlib
 ornavel=$1 root=$2 dump=$3
 cp "$root/tests/fixtures/small_chart.csv" "$work/elements.csv"
 (cd "$work" && "$dump" >"$work/model.ppm") || { echo "FAIL: screen_dump failed" >&2; exit 1; }

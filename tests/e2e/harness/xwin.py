@@ -153,6 +153,33 @@ def xdotool(*args, display=None, check=False):
     return done.stdout.strip()
 
 
+def manager_ready(display=None, timeout=20.0):
+    """True once a window manager manages new windows: a probe window of ours
+    is reparented into a frame. A manager that has only just started may drop
+    a map asked for while it starts (the program's window would then stay
+    unmapped for good), so the probe is mapped again every half second."""
+    with connection(display) as conn:
+        root = conn.screen().root
+        probe = root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
+        probe.set_wm_name("window manager probe")
+        deadline = time.monotonic() + timeout
+        try:
+            while time.monotonic() < deadline:
+                probe.map()
+                conn.sync()
+                again = time.monotonic() + 0.5
+                while time.monotonic() < again:
+                    if probe.query_tree().parent.id != root.id:
+                        return True
+                    time.sleep(0.02)
+                probe.unmap()
+                conn.sync()
+        finally:
+            probe.destroy()
+            conn.sync()
+    return False
+
+
 def plain_window(name, seconds=60):
     """Another client's plain window titled `name`, which takes key events,
     kept up for `seconds` (run it as a process of its own)."""
