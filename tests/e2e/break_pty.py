@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 from harness import xwin
@@ -28,8 +29,7 @@ from harness.run import Program, Terminal, describe as describe_exit
 
 PAUSE_TEXT = b"Hit any key to return to system"
 BREAK_TEXT = b"*Break*\r\n" + PAUSE_TEXT
-# The big table: far more records than the store holds, so that reading it
-# takes a noticeable time (about half a second here).
+# The big table: far more records than the store holds.
 BIG_TABLE_RECORDS = 200_000
 
 report = Report("break_pty")
@@ -180,28 +180,41 @@ def first_difference(a, b, rows):
 
 def case_interrupt_while_reading(program, screen_dump, directory):
     case = "SIGINT while the table is read"
-    size = write_big_table(os.path.join(directory, "elements.csv"))
-    model = subprocess.run([screen_dump], cwd=directory, capture_output=True, timeout=30)
+    model_dir = os.path.join(directory, "model")
+    os.mkdir(model_dir)
+    write_big_table(os.path.join(model_dir, "elements.csv"))
+    model = subprocess.run([screen_dump], cwd=model_dir, capture_output=True, timeout=30)
     if model.returncode != 0:
         fail(case, f"screen_dump failed: {model.stderr!r}")
         return
+    with open(os.path.join(model_dir, "elements.csv"), "rb") as f:
+        table = f.read()
+    # The table comes through a FIFO whose writer stops half-way until the
+    # interrupt is sent: it arrives while the table is read, however busy
+    # the machine (the file alone was at times read whole before the signal).
+    os.mkfifo(os.path.join(directory, "elements.csv"))
+    half_written, interrupted = threading.Event(), threading.Event()
+
+    def write():
+        try:
+            with open(os.path.join(directory, "elements.csv"), "wb", buffering=0) as fifo:
+                fifo.write(table[:len(table) // 2])
+                half_written.set()
+                interrupted.wait(20)
+                time.sleep(0.2)
+                fifo.write(table[len(table) // 2:])
+        except BrokenPipeError:
+            pass
+    writer = threading.Thread(target=write)
+    writer.start()
     run = Run(program, directory)
     try:
-        # The moment the table is open the reading has begun.
-        deadline = time.monotonic() + 10
-        position = None
-        while position is None and run.proc.poll() is None and time.monotonic() < deadline:
-            held = run.open_file(suffix="/elements.csv")
-            position = None if held is None else held[1]
-        if position is None:
-            fail(case, f"the table was never seen open; {describe_exit(run.proc.poll())}; "
+        if not half_written.wait(20):
+            fail(case, f"the first half of the table was never read; {describe_exit(run.proc.poll())}; "
                        f"stderr {run.err()!r}")
             return
-        if position >= size:
-            fail(case, "the whole table was read before the signal could be sent: "
-                       "the case does not test what it should")
-            return
         os.kill(run.proc.pid, signal.SIGINT)
+        interrupted.set()
         if not reach_key_pause(case, run):
             return
         # The interrupt did not cut the reading short: the chart was drawn in
@@ -218,7 +231,9 @@ def case_interrupt_while_reading(program, screen_dump, directory):
         run.terminal.type(b" ")
         check_ended(case, run, BREAK_TEXT + b"\r\n")
     finally:
+        interrupted.set()
         run.end()
+        writer.join(10)
 
 
 def main():
