@@ -17,9 +17,10 @@ So the number is held by the test, not by the server:
 - when the server ends, however it is killed, the test binds the abstract
   socket at once (it tries from the moment the signal is sent) and holds it
   without listening: a server of the first kind cannot take N, and a program
-  still trying to connect is refused, as by no server at all. When the name is
-  still bound two seconds after the server has gone, another server has it:
-  `taken_by_other` says so, and a test counts that as its own failure;
+  still trying to connect is refused, as by no server at all. (A helper the
+  server had started, xkbcomp, may hold the name a moment longer.) When the
+  name is still bound two seconds after the server has gone, another server
+  has it: `taken_by_other` says so, and a test counts that as its own failure;
 - only when the program under test has ended does the test release both
   (`release`, or leaving the `with` block).
 Numbers are drawn at random from 2000 to 29999, far above where both kinds
@@ -100,7 +101,10 @@ class XServer:
     server.display (":N"), server.env(base) (DISPLAY set, XAUTHORITY and
     Wayland's variables gone), server.end(sig) (kill it; the number stays
     reserved), server.taken_by_other, server.release(). As a context manager
-    the server is ended and the number released on leaving the block."""
+    the server is ended and the number released on leaving the block. The
+    server is killed if the thread that started it ends first (so that no
+    server outlives a test killed by its time limit): start and end it in the
+    same thread."""
 
     def __init__(self, screen="1280x1024x24", extra=(), timeout=30.0):
         self.proc = None
