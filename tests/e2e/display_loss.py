@@ -43,13 +43,14 @@ def kill_row(renderer, work):
                 server.end(rng.choice((signal.SIGKILL, signal.SIGTERM)))
                 code = run.wait(5)
                 took = time.monotonic() - killed
+                late = "" if code is not None else f" ({run.late_end()})"
                 out, err = run.out(), run.err()
             finally:
                 run.cleanup()
             if server.taken_by_other:
                 raise Failed(TAKEN)
         if code is None:
-            kind = "still running 5 s after the kill"
+            kind = "still running 5 s after the kill" + late
         elif code == 255 and out == REPORT_LOST and err == LOST_LINE:
             kind = "display lost"
         elif code == 255 and out == REPORT_OPEN and err.startswith(OPEN_LINE) and "\n" not in err:
@@ -77,7 +78,7 @@ def destroy_row(renderer, work):
                     time.sleep(rng.uniform(0, 0.2))
                     xwin.destroy(wid, server.display)
                     code = run.wait(2)
-                    kind = "still running 2 s later" if code is None else describe(code)
+                    kind = f"still running 2 s later ({run.late_end()})" if code is None else describe(code)
                 run.end()
                 out, err = run.out(), run.err()
             finally:

@@ -268,6 +268,23 @@ class Program:
             return sum(int(line.split()[1]) for line in status
                        if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")))
 
+    def late_end(self, grace=10.0):
+        """For a run found still running past its limit: how it ended within
+        `grace` s more (it is then slow, not stuck), or where it waits."""
+        started = time.monotonic()
+        code = self.wait(grace)
+        if code is not None:
+            return f"it ended {time.monotonic() - started:.2f} s later still: {describe(code)}"
+        try:
+            with open(f"/proc/{self.pid}/wchan") as f:
+                where = f.read()
+        except OSError:
+            where = "?"
+        trace = subprocess.run(["gdb", "-p", str(self.pid), "-batch", "-ex", "thread apply all bt 12"],
+                               capture_output=True, text=True).stdout if shutil.which("gdb") else ""
+        frames = " | ".join(line for line in trace.splitlines() if line.startswith("#"))[:1500]
+        return f"still running {grace:.0f} s more, waiting in {where}: {frames}"
+
     def end(self):
         """Kills the run if it is still going and closes what it was given."""
         if self.proc.poll() is None:
