@@ -3,13 +3,12 @@
 Runs the program again and again (four at a time, beside busy loops on half
 the processors) and ends each run one way: ENTER, the close button, SIGTERM.
 Every run must end with exit code 0 and nothing on standard error. Needs a
-display (run under xrun). ORNAVEL_STRESS_BACKTRACE=1: where a run that does
-not end waits, from gdb.
+display (run under xrun). A run that does not end says whether it ends
+later or where it waits.
 """
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
@@ -25,11 +24,7 @@ def ended(run):
     """The run's end judged: exit code 0 within 10 s, standard error empty."""
     code = run.wait(10)
     if code is None:
-        where = ""
-        if os.environ.get("ORNAVEL_STRESS_BACKTRACE"):
-            where = "\n" + subprocess.run(["gdb", "-p", str(run.pid), "-batch", "-ex", "thread apply all bt 25"],
-                                          capture_output=True, text=True).stdout
-        raise Failed("still running 10 s later" + where)
+        raise Failed(f"still running 10 s later ({run.late_end()})")
     if code != 0:
         raise Failed(f"exit code {code}; stderr: {run.err()[:200]}")
     if run.err():
