@@ -76,7 +76,10 @@ def find_window(pid=None, name="^Ornavel$", display=None, timeout=15.0, visible=
     subprocess.Popen: give up as soon as it has ended."""
     deadline = time.monotonic() + timeout
     while True:
-        found = windows(pid, name, display, visible)
+        try:
+            found = windows(pid, name, display, visible)
+        except (xerror.DisplayError, xerror.ConnectionClosedError, OSError):
+            found = []  # the server is busy starting or ending: not yet
         if found:
             return found[0]
         if time.monotonic() >= deadline or (alive is not None and alive.poll() is not None):
