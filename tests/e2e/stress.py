@@ -48,9 +48,11 @@ def enter(run, rng):
 
 
 def close_button(run, rng):
-    wid = xwin.find_window(pid=run.pid, timeout=15)
+    wid = xwin.find_window(pid=run.pid, timeout=15, alive=run.proc)
     if wid is None:
-        raise Failed("no window")
+        shown = xwin.windows(name="^Ornavel$", visible=False)
+        raise Failed(f"no window ({'still running' if run.poll() is None else 'it ended'}; windows named "
+                     f"Ornavel: {len(shown)}; stderr: {run.err()[:200]})")
     time.sleep(rng.uniform(0, 0.1))
     xwin.close_button(wid)
 
