@@ -15,7 +15,7 @@ import time
 
 from harness import judge, xwin
 from harness.judge import Failed
-from harness.run import Program
+from harness.run import Program, describe
 
 program, table, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 
@@ -51,7 +51,7 @@ def close_button(run, rng):
     wid = xwin.find_window(pid=run.pid, timeout=15, alive=run.proc)
     if wid is None:
         shown = xwin.windows(name="^Ornavel$", visible=False)
-        raise Failed(f"no window ({'still running' if run.poll() is None else 'it ended'}; windows named "
+        raise Failed(f"no window ({describe(run.poll())}; windows named "
                      f"Ornavel: {len(shown)}; stderr: {run.err()[:200]})")
     time.sleep(rng.uniform(0, 0.1))
     xwin.close_button(wid)
