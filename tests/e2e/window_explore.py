@@ -44,7 +44,9 @@ class Explored(Program):
 
     def __init__(self, args, name):
         super().__init__([ornavel] + args, cwd=os.path.join(work, "run"), env=env, stdout="null")
-        self.wid = xwin.find_window(pid=self.pid, name=name, timeout=30, visible=False, alive=self.proc)
+        # Shown, not only made: a pointer moved over a window not yet mapped
+        # reaches nobody, and the title would never follow it.
+        self.wid = xwin.find_window(pid=self.pid, name=name, timeout=30, alive=self.proc)
         if self.wid is None:
             windows = xwin.windows(pid=self.pid, visible=False)
             fail(f"{args}: no window named {name!r} ({describe(self.poll())}, windows {windows}: "
