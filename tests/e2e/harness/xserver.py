@@ -23,9 +23,10 @@ So the number is held by the test, not by the server:
   has it: `taken_by_other` says so, and a test counts that as its own failure;
 - only when the program under test has ended does the test release both
   (`release`, or leaving the `with` block).
-The server runs with -noreset: by default an X server resets when its last
-client leaves and drops the connections made meanwhile, which a test that
-starts one program after another would meet at random.
+The server resets when its last client leaves, as xvfb-run's does (the
+window tests' pointer and focus start afresh with each program); a
+connection made during the reset may be dropped, which xwin.find_window
+rides over.
 Numbers are drawn at random from 2000 to 29999, far above where both kinds
 start looking (0 and 99), and a number with a lock or a socket file is never
 used, so servers that ignore both rules do not meet ours either.
@@ -141,7 +142,7 @@ class XServer:
         try:
             self.proc = subprocess.Popen(
                 ["setpriv", "--pdeathsig", "KILL", "Xvfb", f":{number}", "-nolock", "-displayfd", str(ready_w),
-                 "-screen", "0", screen, "-nolisten", "tcp", "-noreset", *extra],
+                 "-screen", "0", screen, "-nolisten", "tcp", *extra],
                 pass_fds=(ready_w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL)
         finally:
