@@ -22,7 +22,9 @@ So the number is held by the test, not by the server:
   name is still bound two seconds after the server has gone, another server
   has it: `taken_by_other` says so, and a test counts that as its own failure;
 - only when the program under test has ended does the test release both
-  (`release`, or leaving the `with` block).
+  (`release`, or leaving the `with` block). A test killed outright takes its
+  servers along (they die with the thread that started them) and leaves a
+  lock naming a process that is gone, which every server treats as free.
 The server resets when its last client leaves, as xvfb-run's does (the
 window tests' pointer and focus start afresh with each program); a
 connection made during the reset may be dropped, which xwin.find_window
