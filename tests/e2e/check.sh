@@ -3,13 +3,8 @@
 # tests/fixtures/check (NAME.out: "# exit N", then standard output exactly),
 # nothing on standard error, the shipped table clean, a missing table status 2.
 # Usage: check.sh <ornavel> <repo-root> [<screen_dump>]    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" check
 ornavel=$1 root=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@"; }
 
 count=0
 for table in "$root"/tests/fixtures/check/*.csv; do
@@ -57,14 +52,7 @@ big.csv: 5002 records read, 5000 drawn, 0 off the picture, 0 sharing a pixel; 1 
 # too few in line 5: the slide once, with the number of findings that follow
 # from it, then the error; --all lists those findings too, and the status is
 # the same.
-python3 - "$root/data/elements.csv" "$work" <<'PY'
-import sys
-lines = open(sys.argv[1], "rb").read().split(b"\r\n")
-comma = list(lines); comma[3128] = comma[3128].replace(b",", b",,", 1)
-open(sys.argv[2] + "/comma.csv", "wb").write(b"\r\n".join(comma))
-few = list(lines); few[4] = few[4].rsplit(b",", 1)[0]
-open(sys.argv[2] + "/few.csv", "wb").write(b"\r\n".join(few))
-PY
+"$py" "$e2e_dir/slid_tables.py" "$root/data/elements.csv" "$work"
 slide_case() {  # slide_case <table> <the three lines expected>
   (cd "$work" && headless "$ornavel" --check "$1" </dev/null >"$work/out" 2>"$work/err")
   rc=$?
@@ -86,5 +74,4 @@ slide_case few.csv "few.csv:5:1: warning: record 4 began in line 5 and ended ins
 few.csv:3560:1: error: record 3558, field 10: Input past end of file
 few.csv: the reading stops in record 3558, so the chart draws no record; 4170 findings before it, 4169 of them not listed (--check --all lists them)"
 
-[ "$failures" -eq 0 ] && echo "check: all checks passed"
-exit $((failures > 0))
+e2e_finish

@@ -4,21 +4,14 @@
 # Xvfb; a mistake is one line on standard error and status 2 before any window
 # (so with no display at all).
 # Usage: command_line.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" command_line Xvfb python3-xlib
 ornavel=$1 root=$2
-for tool in xvfb-run; do
-  command -v "$tool" >/dev/null || { echo "command_line: $tool not installed; skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # --- Mistakes: one line, status 2, nothing on standard output, no window -------
 mistake() {
   local want=$1 rc
   shift
-  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$ornavel" "$@" </dev/null >"$work/out" 2>"$work/err")
+  (cd "$work" && headless "$ornavel" "$@" </dev/null >"$work/out" 2>"$work/err")
   rc=$?
   [ "$rc" -eq 2 ] || fail "$*: exit code $rc, expected 2"
   [ ! -s "$work/out" ] || fail "$*: standard output: $(cat "$work/out")"
@@ -63,9 +56,8 @@ run_case "without a name, elements.csv as ever" \
   "elements.csv:1:7: error: header, field 2: Input past end of file"
 echo "$failures" >"$work/failures"
 INNER
-timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$work" "$ornavel"
+timeout 150 "$xrun" 1024x768x24 bash "$work/inside.sh" "$work" "$ornavel"
 [ -f "$work/failures" ] || fail "the window runs did not finish"
 failures=$((failures + $(cat "$work/failures" 2>/dev/null || echo 0)))
 
-[ "$failures" -eq 0 ] && echo "command_line: all checks passed"
-exit $((failures > 0))
+e2e_finish

@@ -3,7 +3,7 @@
 # and the converter refuses a file in any other layout without creating or
 # changing its output.
 # Usage: converter.sh <path-to-ornavel> <repo-root>   (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" converter python3
 root=${2:?usage: converter.sh <path-to-ornavel> <repo-root>}
 converter=$root/tools/nubase_to_csv.py
 table=$root/data/elements.csv
@@ -13,18 +13,6 @@ if [ ! -r "$source" ]; then
   echo "converter: no NUBASE2020 source at $source; skipped"
   exit 77
 fi
-if ! command -v python3 >/dev/null; then
-  echo "converter: python3 not found; skipped"
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 convert() { python3 "$converter" "$@"; }
 
 # --- The committed table is reproduced byte for byte --------------------------

@@ -1,174 +1,114 @@
-"""Usage: display_loss.py <ornavel> <table> <runs of each kind>"""
-import ctypes
-import ctypes.util
-import os
-import random
+"""Usage: display_loss.py <ornavel> <table> <runs of each kind>
+
+Each run has a private X server (harness.xserver): killed 0-300 ms after the
+program started, or left up while another client destroys the window. The
+display number stays reserved until the program has ended, so the program
+can reach no other server; a number taken by another server all the same
+fails the run as the test's own fault."""
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 
+from harness import judge, xwin
+from harness.judge import Failed
+from harness.run import Program, describe
+from harness.xserver import XServer
+
 program, table, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
-work = tempfile.mkdtemp()
-shutil.copy(table, os.path.join(work, "elements.csv"))
 REPORT_OPEN = b"\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n"
 REPORT_LOST = b"\r\nDisplay connection lost in line 200 of module ORNAVEL  at address 000F:0002\r\n"
 LOST_LINE = "ornavel: lost the connection to the display"
 OPEN_LINE = "ornavel: cannot open a display: "
-problems = []
-lock = threading.Lock()
+TAKEN = "another X server took the display number (the test's fault, not the program's)"
 
 
-def start_server():
-    r, w = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                              pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(r)
-    return server, ":" + number.decode().strip()
-
-
-def start_program(display, renderer, name):
-    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-    env["DISPLAY"] = display
+def start(server, renderer, work):
+    env = server.env()
     if renderer != "default":
         env["SDL_RENDER_DRIVER"] = renderer
-    out_path, err_path = os.path.join(work, name + ".out"), os.path.join(work, name + ".err")
-    read_end, write_end = os.pipe()  # standard input: open, silent
-    with open(out_path, "wb") as out, open(err_path, "wb") as err:
-        proc = subprocess.Popen([program], cwd=work, stdin=read_end, stdout=out, stderr=err, env=env)
-    os.close(read_end)
-    return proc, write_end, out_path, err_path
+    # Standard input an open pipe that stays silent.
+    return Program([program], work=work, env=env, table=table)
 
 
-def read(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    os.remove(path)
-    return data
-
-
-def kill_run(renderer, number, counts):
+def kill_row(renderer, work):
     """The X server killed at a random moment: one of the two ends, within a second."""
-    server, display = start_server()
-    name = f"kill.{renderer}.{number}"
-    proc, keys, out_path, err_path = start_program(display, renderer, name)
-    time.sleep(random.uniform(0, 0.3))
-    server.send_signal(random.choice((signal.SIGKILL, signal.SIGTERM)))
-    killed = time.monotonic()
-    server.wait()
-    try:
-        code = proc.wait(5)
-        took = time.monotonic() - killed
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-        code, took = None, None
-    os.close(keys)
-    out, err = read(out_path), read(err_path).decode(errors="replace").strip()
-    if code is None:
-        kind = "still running 5 s after the kill"
-    elif code < 0:
-        kind = f"killed by signal {-code}"
-    elif code == 255 and out == REPORT_LOST and err == LOST_LINE:
-        kind = "display lost"
-    elif code == 255 and out == REPORT_OPEN and err.startswith(OPEN_LINE) and "\n" not in err:
-        kind = "display failed to open"
-    else:
-        kind = f"exit code {code}"
-    with lock:
-        counts[kind] = counts.get(kind, 0) + 1
+    def row(rng):
+        with XServer("1024x768x24") as server:
+            run = start(server, renderer, work)
+            try:
+                time.sleep(rng.uniform(0, 0.3))
+                killed = time.monotonic()
+                server.end(rng.choice((signal.SIGKILL, signal.SIGTERM)))
+                code = run.wait(5)
+                took = time.monotonic() - killed
+                late = "" if code is not None else f" ({run.late_end()})"
+                out, err = run.out(), run.err()
+            finally:
+                run.cleanup()
+            if server.taken_by_other:
+                raise Failed(TAKEN)
+        if code is None:
+            kind = "still running 5 s after the kill" + late
+        elif code == 255 and out == REPORT_LOST and err == LOST_LINE:
+            kind = "display lost"
+        elif code == 255 and out == REPORT_OPEN and err.startswith(OPEN_LINE) and "\n" not in err:
+            kind = "display failed to open"
+        else:
+            kind = describe(code)
         if kind not in ("display lost", "display failed to open"):
-            problems.append(f"{renderer} #{number}: {kind}; stdout {out[:120]!r}; stderr {err[:300]!r}")
-        elif took is not None and took > 1.0:
-            problems.append(f"{renderer} #{number}: {kind}, but {took:.2f} s after the kill")
+            raise Failed(f"{kind}; stdout {out[:120]!r}; stderr {err[:300]!r}")
+        if took > 1.0:
+            raise Failed(f"{kind}, but {took:.2f} s after the kill")
+        return kind, took
+    return row
 
 
-x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-
-def destroy_run(renderer, number, counts):
+def destroy_row(renderer, work):
     """Another client destroys the window: the program ends as if it was closed."""
-    server, display = start_server()
-    name = f"destroy.{renderer}.{number}"
-    proc, keys, out_path, err_path = start_program(display, renderer, name)
-    wid = None
-    deadline = time.monotonic() + 15
-    env = dict(os.environ, DISPLAY=display)
-    while time.monotonic() < deadline and wid is None and proc.poll() is None:
-        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(proc.pid),
-                                "--name", "^Ornavel$"], capture_output=True, text=True, env=env).stdout.split()
-        wid = int(found[0]) if found else None
-        time.sleep(0.02)
-    kind = "no window"
-    if wid is not None:
-        time.sleep(random.uniform(0, 0.2))
-        other = x11.XOpenDisplay(display.encode())
-        x11.XDestroyWindow(other, wid)
-        x11.XSync(other, 0)
-        x11.XCloseDisplay(other)
-        try:
-            code = proc.wait(2)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-            code = None
-        kind = "still running 2 s later" if code is None else f"exit code {code}"
-    else:
-        proc.kill()
-        proc.wait()
-    os.close(keys)
-    server.terminate()
-    server.wait()
-    out, err = read(out_path), read(err_path).decode(errors="replace").strip()
-    if kind == "exit code 0" and (out or err):
-        kind = "exit code 0 with output"
-    with lock:
-        counts[kind] = counts.get(kind, 0) + 1
+    def row(rng):
+        with XServer("1024x768x24") as server:
+            run = start(server, renderer, work)
+            try:
+                wid = xwin.find_window(pid=run.pid, display=server.display, timeout=15, alive=run.proc)
+                if wid is None:
+                    kind = "no window"
+                else:
+                    time.sleep(rng.uniform(0, 0.2))
+                    xwin.destroy(wid, server.display)
+                    code = run.wait(2)
+                    kind = f"still running 2 s later ({run.late_end()})" if code is None else describe(code)
+                run.end()
+                out, err = run.out(), run.err()
+            finally:
+                run.cleanup()
+            if server.taken_by_other:
+                raise Failed(TAKEN)
+        if kind == "exit code 0" and (out or err):
+            kind = "exit code 0 with output"
         if kind != "exit code 0":
-            problems.append(f"window destroyed, {renderer} #{number}: {kind}; stdout {out[:120]!r}; stderr {err[:300]!r}")
+            raise Failed(f"{kind}; stdout {out[:120]!r}; stderr {err[:300]!r}")
+        return kind
+    return row
 
 
-def run_all(job, kinds):
-    results = {}
-    for renderer in kinds:
-        counts = {}
-        todo = list(range(runs))
-        def worker():
-            while True:
-                with lock:
-                    if not todo:
-                        return
-                    number = todo.pop()
-                job(renderer, number, counts)
-        threads = [threading.Thread(target=worker) for _ in range(4)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        results[renderer] = counts
-    return results
+def main():
+    work = tempfile.mkdtemp()
+    rows = {}
+    for renderer in ("default", "opengl"):
+        rows[f"X server killed 0-300 ms after start, {renderer} renderer"] = kill_row(renderer, work)
+    for renderer in ("default", "opengl"):
+        rows[f"window destroyed by another client, {renderer} renderer"] = destroy_row(renderer, work)
+    try:
+        failed = judge.run("display_loss", rows, runs, jobs=4)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failed:
+        return 1
+    print("display_loss: all checks passed")
+    return 0
 
 
-for title, job in (("X server killed 0-300 ms after start", kill_run), ("window destroyed by another client", destroy_run)):
-    for renderer, counts in run_all(job, ("default", "opengl")).items():
-        summary = ", ".join(f"{kind}: {n}" for kind, n in sorted(counts.items()))
-        print(f"display_loss: {title}, {renderer} renderer: {summary}")
-shutil.rmtree(work, ignore_errors=True)
-for problem in problems:
-    print(f"FAIL: {problem}", file=sys.stderr)
-sys.exit(1 if problems else 0)
+if __name__ == "__main__":
+    sys.exit(main())

@@ -11,10 +11,7 @@
 # nothing on standard error. ORNAVEL_LOSS_RUNS kills of each kind (20 unless
 # set). The cases live in display_loss.py.
 # Usage: display_loss.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" display_loss Xvfb import python3-xlib
 ornavel=$1 root=$2
-for tool in Xvfb xvfb-run xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "display_loss: $tool not installed; skipped"; exit 77; }
-done
-timeout "${ORNAVEL_LOSS_TIMEOUT:-170}" python3 "$(dirname "$0")/display_loss.py" "$ornavel" \
+timeout "${ORNAVEL_LOSS_TIMEOUT:-170}" "$py" "$e2e_dir/display_loss.py" "$ornavel" \
   "$root/tests/fixtures/small_chart.csv" "${ORNAVEL_LOSS_RUNS:-20}"

@@ -4,38 +4,14 @@
 # at scales 1 and 3, for a small table and the shipped one; it is written whole
 # or not at all, and every failure is one line on standard error and status 1.
 # Usage: export.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" export convert /usr/bin/python3
 ornavel=$1 root=$2 dump=$3
-export PYTHONPATH="$root/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"  # ppm.py
-for tool in convert python3; do
-  command -v "$tool" >/dev/null || { echo "export: $tool not installed; skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@"; }
+e2e_on_exit() { chmod -R u+w "$work"; }
 
 # Compares a PNG (through ImageMagick) with a 320x200 PPM at a scale.
 same_picture() {  # same_picture <png> <model.ppm> <scale>
   convert "$1" -depth 8 ppm:"$1.ppm" || return 1
-  python3 - "$2" "$1.ppm" "$3" <<'PY'
-import sys
-from ppm import load
-mw, mh, model = load(sys.argv[1]); w, h, png = load(sys.argv[2]); s = int(sys.argv[3])
-if (mw, mh) != (320, 200) or (w, h) != (320 * s, 200 * s):
-    print(f"sizes: model {mw}x{mh}, picture {w}x{h}, scale {s}"); sys.exit(1)
-bad = 0
-for y in range(h):
-    for x in range(w):
-        m = 3 * ((y // s) * 320 + x // s); p = 3 * (y * w + x)
-        if model[m:m+3] != png[p:p+3]:
-            if bad == 0: print(f"first difference at x={x} y={y}: model {tuple(model[m:m+3])} picture {tuple(png[p:p+3])}")
-            bad += 1
-if bad: print(f"{bad} pixels differ"); sys.exit(1)
-# Not trivially black: the title block and the red marker show.
-assert b'\xff\xff\xff' in model and any(model[i:i+3] == b'\xff\x00\x00' for i in range(0, len(model), 3)), "plain picture"
-PY
+  "$py" "$e2e_dir/pictures.py" scaled "$2" "$1.ppm" "$3"
 }
 
 mkdir -p "$work/small" "$work/out"
@@ -98,5 +74,4 @@ fi
 [ "$(ls -a "$work/out")" == "$before" ] || fail "failures left files behind: $(ls -a "$work/out")"
 cmp -s "$work/out/kept.png" "$work/out/plain.png" || fail "a failure changed the existing picture"
 
-[ "$failures" -eq 0 ] && echo "export: all checks passed"
-exit $((failures > 0))
+e2e_finish

@@ -7,20 +7,10 @@
 # table was drawn) or one line that says why it was not.
 # Runs headless: SDL's offscreen driver, named on purpose, is the display.
 # Usage: hostile_files.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" hostile_files /usr/bin/python3 timeout mkfifo
 ornavel=$(realpath "$1")
-for tool in python3 timeout mkfifo; do
-  command -v "$tool" >/dev/null || { echo "hostile_files: $tool not installed; skipped"; exit 77; }
-done
-work=$(mktemp -d)
 writers=()
-cleanup() {
-  for pid in "${writers[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+e2e_on_exit() { for pid in "${writers[@]}"; do kill "$pid" 2>/dev/null; done; }
 
 # An unoptimised build with AddressSanitizer reads some thirty times slower:
 # there a million records stand in for ten million.
@@ -30,14 +20,7 @@ if ldd "$ornavel" 2>/dev/null | grep -q libasan; then many=1000000; fi
 header='Nuclide,Row,Column,Z,N,HalfLife,Unit,Decay,Spin,Year\r\n'
 record='X,%d,%d,1,1,1,s,"B-","0+",1950\r\n'
 # records <n>: n good records, one line each.
-records() {
-  python3 - "$1" <<'PY'
-import sys
-out = sys.stdout.buffer
-for k in range(1, int(sys.argv[1]) + 1):
-    out.write(b'X,%d,%d,1,1,1,s,"B-","0+",1950\r\n' % (k % 200, k % 320))
-PY
-}
+records() { "$py" "$e2e_dir/hostile_tables.py" records "$1"; }
 
 # A fresh directory for the next case.
 case_dir() {
@@ -139,18 +122,7 @@ expect "only names that merely look alike" "$(no_table)"
 # --- Rubbish -----------------------------------------------------------------------
 for kind in random nul ctrl-z; do
   case_dir
-  python3 - "$kind" "$dir/elements.csv" <<'PY'
-import random, sys
-kind, path = sys.argv[1], sys.argv[2]
-rng = random.Random(20260101)
-if kind == "random":  # without 0x1A, which would end the table at once
-    data = bytes(b for b in (rng.getrandbits(8) for _ in range(1 << 20)) if b != 0x1A)
-elif kind == "nul":
-    data = bytes(1 << 20)
-else:
-    data = b"\x1a" + bytes(rng.getrandbits(8) for _ in range(4096))
-open(path, "wb").write(data)
-PY
+  "$py" "$e2e_dir/hostile_tables.py" rubbish "$kind" "$dir/elements.csv"
   (cd "$dir" && printf '\n' | SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software \
      timeout 60 "$ornavel" >"$dir/out" 2>"$dir/err")
   rc=$?
@@ -164,5 +136,4 @@ PY
   echo "hostile_files: $kind rubbish: $(cat "$dir/err")"
 done
 
-[ "$failures" -eq 0 ] && echo "hostile_files: all checks passed"
-exit $((failures > 0))
+e2e_finish

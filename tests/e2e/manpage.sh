@@ -3,17 +3,11 @@
 # warning, its NAME line is one whatis(1) can read, it describes every option
 # that `ornavel --help` lists, and the build's compressed copy is up to date.
 # Usage: manpage.sh <ornavel> <repo-root> [<screen_dump>]    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" manpage groff
 ornavel=${1:?usage: manpage.sh <ornavel> <repo-root>}
 root=${2:?usage: manpage.sh <ornavel> <repo-root>}
 build=$(cd "$(dirname "$ornavel")" && pwd)
 page=$build/ornavel.1  # docs/ornavel.1.in with the version filled in
-
-command -v groff >/dev/null || { echo "manpage: groff not installed; skipped"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 [ -f "$page" ] || { echo "FAIL: no $page" >&2; exit 1; }
 
@@ -70,5 +64,4 @@ if [ -f "$build/ornavel.1.gz" ] && command -v zcat >/dev/null; then
   zcat "$build/ornavel.1.gz" | cmp -s - "$page" || fail "$build/ornavel.1.gz does not match $page (rebuild)"
 fi
 
-[ "$failures" -eq 0 ] && echo "manpage: all checks passed"
-exit $((failures > 0))
+e2e_finish

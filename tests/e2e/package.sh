@@ -7,15 +7,12 @@
 # Usage: package.sh <ornavel> <repo-root> [<screen_dump>]
 # Exit 77 (skipped) when the Debian tools are missing; when only lintian or
 # desktop-file-validate is, every other check runs first.
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" package dpkg-deb dpkg-shlibdeps zcat
 ornavel=${1:?usage: package.sh <ornavel> <repo-root>}
 root=${2:?usage: package.sh <ornavel> <repo-root>}
 build=$(cd "$(dirname "$ornavel")" && pwd)
 cache=$build/CMakeCache.txt
 
-for tool in dpkg-deb dpkg-shlibdeps zcat; do
-  command -v "$tool" >/dev/null || { echo "package: $tool not installed; skipped"; exit 77; }
-done
 [ -f "$cache" ] && [ -f "$build/CPackConfig.cmake" ] ||
   { echo "FAIL: no CMakeCache.txt and CPackConfig.cmake beside $ornavel" >&2; exit 1; }
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$cache" | head -n 1; }
@@ -32,10 +29,6 @@ if [ "$prefix" != /usr ]; then
   exit 1
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 skipped=()
 
 # --- Build the package; the build tree is only read ----------------------------

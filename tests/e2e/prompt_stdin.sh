@@ -4,13 +4,8 @@
 # after the table failed to read), and there is never a key pause, also when
 # standard output is a terminal.
 # Usage: prompt_stdin.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" prompt_stdin Xvfb script python3-xlib
 ornavel=$1 root=$2
-for tool in xvfb-run script python3; do
-  command -v "$tool" >/dev/null || { echo "prompt_stdin: $tool not installed; skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir "$work/table" "$work/none"
 cp "$root/tests/fixtures/small_chart.csv" "$work/table/elements.csv"
 
@@ -23,23 +18,27 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 show() { od -c "$1" | head -8; }
 report62=$'\r\nInput past end of file in line 200 of module ORNAVEL  at address 000F:0002\r\n'
 
+# judge <name> <exit code> <expected code> <expected output> <what the output is> <more on a wrong code>
+judge() {
+  printf '%s' "$4" >"$work/want"
+  [ "$2" -eq "$3" ] || fail "$1: exit code $2, expected $3$6"
+  cmp -s "$work/out" "$work/want" || fail "$1: $5
+$(show "$work/out")
+expected
+$(show "$work/want")"
+}
+
 # One run with standard input a pipe (or a file) and standard output a file.
 #   run_case <name> <table|none> <pipe|file> <input as printf format> <exit code> <output>
 run_case() {
-  local name=$1 dir=$work/$2 via=$3 input=$4 want_rc=$5 want_out=$6 rc
+  local name=$1 dir=$work/$2 via=$3 input=$4 want_rc=$5 want_out=$6
   printf "$input" >"$work/input"
   if [ "$via" = pipe ]; then
     (cd "$dir" && printf "$input" | timeout 10 "$ornavel" >"$work/out" 2>"$work/err")
   else
     (cd "$dir" && timeout 10 "$ornavel" <"$work/input" >"$work/out" 2>"$work/err")
   fi
-  rc=$?
-  printf '%s' "$want_out" >"$work/want"
-  [ "$rc" -eq "$want_rc" ] || fail "$name: exit code $rc, expected $want_rc; stderr: $(cat "$work/err")"
-  cmp -s "$work/out" "$work/want" || fail "$name: standard output was
-$(show "$work/out")
-expected
-$(show "$work/want")"
+  judge "$name" $? "$want_rc" "$want_out" "standard output was" "; stderr: $(cat "$work/err")"
 }
 
 #        name                                     table  via   input              rc  output
@@ -98,12 +97,7 @@ run_on_terminal() {
     <"$work/hold" >"$work/out")
   rc=$?
   exec 4>&-
-  printf '%s' "$want_out" >"$work/want"
-  [ "$rc" -eq "$want_rc" ] || fail "$name: exit code $rc, expected $want_rc (124: it hung); output: $(show "$work/out")"
-  cmp -s "$work/out" "$work/want" || fail "$name: the terminal showed
-$(show "$work/out")
-expected
-$(show "$work/want")"
+  judge "$name" "$rc" "$want_rc" "$want_out" "the terminal showed" " (124: it hung); output: $(show "$work/out")"
 }
 run_on_terminal "stdout a terminal, fatal report" none  ''        255 "$report62"
 run_on_terminal "stdout a terminal, break"        table 'ab\003'  0   '*Break*'
@@ -111,8 +105,7 @@ run_on_terminal "stdout a terminal, break"        table 'ab\003'  0   '*Break*'
 echo "$failures" >"$work/failures"
 INNER
 
-timeout 100 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" "$work" "$ornavel"
+timeout 100 "$xrun" 1280x1024x24 bash "$work/inside.sh" "$work" "$ornavel"
 [ -f "$work/failures" ] || { echo "FAIL: the cases did not run to their end" >&2; exit 1; }
 failures=$(cat "$work/failures")
-[ "$failures" -eq 0 ] && echo "prompt_stdin: all checks passed"
-exit $((failures > 0))
+e2e_finish

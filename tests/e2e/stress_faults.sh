@@ -7,11 +7,7 @@
 # stress_faults.py; ORNAVEL_STRESS_RUNS sets the runs per case (3 here, many
 # more by hand: see docs/reliability.md).
 # Usage: stress_faults.sh <ornavel> <repo-root> [<screen_dump>]    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" stress_faults Xvfb setsid prlimit python3-xlib
 ornavel=$1 root=$2
-for tool in xvfb-run python3; do
-  command -v "$tool" >/dev/null || { echo "stress_faults: $tool not installed; skipped"; exit 77; }
-done
 runs=${ORNAVEL_STRESS_RUNS:-3}
-timeout $((120 + runs * 10)) xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-  python3 "$(dirname "$0")/stress_faults.py" "$ornavel" "$root"
+timeout $((120 + runs * 10)) "$xrun" 1024x768x24 "$py" "$e2e_dir/stress_faults.py" "$ornavel" "$root"

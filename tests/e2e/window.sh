@@ -6,16 +6,8 @@
 # and with the OpenGL renderer chosen through SDL_RENDER_DRIVER.
 # Also: with no display at all, the fatal report and exit code 255.
 # Usage: window.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" window Xvfb import convert python3-xlib
 ornavel=$1 root=$2 dump=$3
-export PYTHONPATH="$root/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"  # ppm.py
-for tool in xvfb-run xdotool import convert python3; do
-  command -v "$tool" >/dev/null || { echo "window: $tool not installed; skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # --- No display: fatal report for error 5, line 0; exit code 255 -------------
 # Standard output holds the report alone; standard error one line that says
@@ -40,20 +32,6 @@ no_display "an X display that is not there" "ornavel: cannot open a display: x11
 cp "$root/tests/fixtures/small_chart.csv" "$work/elements.csv"
 (cd "$work" && "$dump" >"$work/model.ppm") || fail "screen_dump failed"
 
-cat >"$work/compare.py" <<'PY'
-import sys
-from ppm import load
-w1, h1, a = load(sys.argv[1]); w2, h2, b = load(sys.argv[2])
-assert (w1, h1) == (w2, h2) == (320, 200), (w1, h1, w2, h2)
-bad = [i // 3 for i in range(0, len(a), 3) if a[i:i+3] != b[i:i+3]]
-if bad:
-    i = bad[0]
-    print(f"{len(bad)} pixels differ; first at x={i % 320} y={i // 320}: model {tuple(a[3*i:3*i+3])} window {tuple(b[3*i:3*i+3])}")
-    sys.exit(1)
-# The picture is not trivially black: the title block and the red marker show.
-assert any(a[i:i+3] == b'\xff\x00\x00' for i in range(0, len(a), 3)), "no red pixel"
-PY
-
 cat >"$work/inside.sh" <<'INNER'
 set -u
 cd "$1"
@@ -67,7 +45,7 @@ else
   SDL_RENDER_DRIVER=$renderer "$2" <answer >out.txt 2>err.txt &
 fi
 pid=$!
-id=$(timeout 20 xdotool search --sync --name '^Ornavel$' | head -n 1)
+id=$("$py" -m harness.xwin find --pid "$pid" --timeout 20)
 [ -n "$id" ] || { echo "no window" >&2; kill $pid; exit 3; }
 sleep 1
 import -window "$id" shot.png
@@ -79,7 +57,7 @@ echo "exit $?" >rc.txt
 INNER
 
 for renderer in default opengl; do
-  timeout 90 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" "$work" "$ornavel" "$renderer"
+  timeout 90 "$xrun" 1280x1024x24 bash "$work/inside.sh" "$work" "$ornavel" "$renderer"
   [ -f "$work/rc.txt" ] || { fail "$renderer: the program did not end (or no window appeared)"; continue; }
   [ "$(cat "$work/rc.txt" 2>/dev/null)" == "exit 0" ] || fail "$renderer: $(cat "$work/rc.txt" 2>/dev/null); stderr: $(cat "$work/err.txt" 2>/dev/null)"
   [ -s "$work/err.txt" ] && fail "$renderer: standard error: $(cat "$work/err.txt")"
@@ -91,10 +69,9 @@ for renderer in default opengl; do
     size=$(identify -format '%wx%h' "$work/shot.png")
     [ "$size" == "960x600" ] || fail "$renderer: window size $size, expected 960x600"
     convert "$work/shot.png" -sample 320x200\! "$work/shot.ppm"
-    python3 "$work/compare.py" "$work/model.ppm" "$work/shot.ppm" || fail "$renderer: screenshot differs from the in-memory picture"
+    "$py" "$e2e_dir/pictures.py" same "$work/model.ppm" "$work/shot.ppm" || fail "$renderer: screenshot differs from the in-memory picture"
   else
     fail "$renderer: no screenshot"
   fi
 done
-[ "$failures" -eq 0 ] && echo "window: all checks passed"
-exit $((failures > 0))
+e2e_finish

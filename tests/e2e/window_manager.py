@@ -6,59 +6,25 @@ screenshot of the window is cut into the picture and its bars: the picture
 must be the in-memory model scaled by the largest whole factor that fits,
 centred, and everything around it black.
 """
-import ctypes
-import ctypes.util
-import fcntl
 import os
-import pty
 import subprocess
 import sys
-import termios
 import time
+
+from harness import xwin
+from harness.ppm import parse as load_ppm
+from harness.report import Report
+from harness.run import Program, describe
+from harness.xwin import screenshot, xdotool
 
 program, work, manager = sys.argv[1], sys.argv[2], sys.argv[3]
 SCREEN = (1280, 1024)
-failures = []
-
-
-def fail(case, message):
-    failures.append(case)
-    print(f"FAIL: [{manager}] {case}: {message}", file=sys.stderr)
-
-
-def load_ppm(data):
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            while data[pos:pos + 1] != b"\n":
-                pos += 1
-            continue
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    return int(fields[1]), int(fields[2]), data[pos + 1:]
+report = Report(f"window_manager [{manager}]")
+fail = report.fail
 
 
 with open(os.path.join(work, "model.ppm"), "rb") as f:
     _, _, MODEL = load_ppm(f.read())
-
-
-def xdotool(*args, check=False):
-    done = subprocess.run(["xdotool", *args], capture_output=True, text=True)
-    if check and done.returncode != 0:
-        raise RuntimeError(f"xdotool {' '.join(args)}: {done.stderr.strip()}")
-    return done.stdout.strip()
-
-
-def screenshot(wid):
-    """The window's pixels as (width, height, RGB bytes), or None."""
-    shot = subprocess.run(["import", "-window", str(wid), "-depth", "8", "ppm:-"], capture_output=True)
-    if shot.returncode != 0 or not shot.stdout:
-        return None
-    return load_ppm(shot.stdout)
 
 
 def picture_problem(shot, want_size=None):
@@ -118,111 +84,52 @@ def differs_from_model(wid, timeout=3.0):
     return False
 
 
-x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XDefaultRootWindow.restype = ctypes.c_ulong
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-
-
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
-x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-
-def close_button(wid):
-    """What a click on the close button does: with a window manager, the EWMH
-    request a pager or taskbar sends it (it then asks the window to close);
-    without one, the WM_DELETE_WINDOW message itself."""
-    display = x11.XOpenDisplay(None)
-    event = Event()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = wid
-    event.xclient.format = 32
-    if manager == "none":
-        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        target, mask = wid, 0
-    else:
-        event.xclient.message_type = x11.XInternAtom(display, b"_NET_CLOSE_WINDOW", 0)
-        event.xclient.data[1] = 2  # from a pager
-        target, mask = x11.XDefaultRootWindow(display), (1 << 19) | (1 << 20)
-    x11.XSendEvent(display, target, 0, mask, ctypes.byref(event))
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
-
-
-def take_terminal():
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-
-class Run:
+class Run(Program):
     """The program on a terminal of its own, its window found and focused."""
 
     def __init__(self):
-        self.master, slave = pty.openpty()
-        self.err_path = os.path.join(work, "err.txt")
-        with open(self.err_path, "wb") as err:
-            self.proc = subprocess.Popen([program], cwd=work, stdin=slave, stdout=slave, stderr=err,
-                                         start_new_session=True, preexec_fn=take_terminal)
-        os.close(slave)
-        self.wid = None
-        deadline = time.monotonic() + 15
-        while time.monotonic() < deadline and self.wid is None:
-            found = xdotool("search", "--onlyvisible", "--name", "^Ornavel$")
-            if found:
-                self.wid = int(found.split()[0])
-            else:
-                time.sleep(0.05)
+        super().__init__([program], cwd=work, stdin="terminal", stdout="terminal")
+        self.wid = xwin.find_window(pid=self.pid, timeout=15, alive=self.proc)
         if self.wid is not None:
             self.focus()
 
     def focus(self):
         if manager == "none":
-            xdotool("windowfocus", "--sync", str(self.wid))
+            xdotool("windowfocus", "--sync", self.wid)
         else:
-            xdotool("windowactivate", "--sync", str(self.wid))
+            xdotool("windowactivate", "--sync", self.wid)
 
-    def err(self):
-        with open(self.err_path, "rb") as f:
-            return f.read().decode(errors="replace").strip()
-
-    def end(self, case, how=None, within=3.0):
+    def finish(self, case, how=None, within=3.0):
         """Ends the run (ENTER unless told otherwise) and checks the clean end."""
         if how is None:
             self.focus()
             xdotool("key", "Return")
         else:
             how()
-        try:
-            code = self.proc.wait(within)
-        except subprocess.TimeoutExpired:
-            code = None
-            self.proc.kill()
-            self.proc.wait()
+        code = self.wait(within)
         if code != 0:
-            fail(case, f"exit code {code}, expected 0 within {within} s; stderr: {self.err()[:300]}")
+            fail(case, f"{describe(code)}, expected exit code 0 within {within} s; stderr: {self.err()[:300]}")
         elif self.err():
             fail(case, f"standard error: {self.err()[:300]}")
-        os.close(self.master)
+        self.end()
+
+
+def window_run(case):
+    """A run whose window is up, or None (and the case failed)."""
+    run = Run()
+    if run.wid is None:
+        named = xwin.windows(name="^Ornavel$", visible=False)
+        fail(case, f"no window of its own ({describe(run.poll())}; windows named Ornavel: {named}, "
+                   f"of them shown: {xwin.windows(name='^Ornavel$')}); stderr: {run.err()[:300]}")
+        run.end()
+        return None
+    return run
 
 
 def case_fullscreen():
     case = "Alt+Enter into full screen and back"
-    run = Run()
-    if run.wid is None:
-        fail(case, "no window")
+    run = window_run(case)
+    if run is None:
         return
     expect_picture(case + ": the window at the start", run.wid, (960, 600))
     xdotool("key", "alt+Return")
@@ -236,14 +143,13 @@ def case_fullscreen():
     expect_picture(case + ": after five quick presses", run.wid, SCREEN)
     xdotool("key", "alt+Return")
     expect_picture(case + ": back after five and one", run.wid, (960, 600))
-    run.end(case)
+    run.finish(case)
 
 
 def case_resize():
     case = "a resize"
-    run = Run()
-    if run.wid is None:
-        fail(case, "no window")
+    run = window_run(case)
+    if run is None:
         return
     # Another client (the window manager's frame, or a tool) asks; the picture follows.
     for size in ((700, 450), (1100, 500), (640, 400)):
@@ -258,14 +164,13 @@ def case_resize():
             fail(case + " below one picture", f"window {shot[0] if shot else '?'}x{shot[1] if shot else '?'}")
         else:
             expect_picture(case + " below one picture", run.wid)
-    run.end(case)
+    run.finish(case)
 
 
 def case_minimise():
     case = "minimise and restore"
-    run = Run()
-    if run.wid is None:
-        fail(case, "no window")
+    run = window_run(case)
+    if run is None:
         return
     expect_picture(case + ": before", run.wid, (960, 600))
     if manager == "none":
@@ -276,28 +181,22 @@ def case_minimise():
     else:
         xdotool("windowminimize", "--sync", str(run.wid))
         time.sleep(0.3)
-        if xdotool("search", "--onlyvisible", "--name", "^Ornavel$"):
+        if xwin.windows(pid=run.pid):
             fail(case, "the window did not go away")
         xdotool("windowactivate", "--sync", str(run.wid))
     expect_picture(case + ": restored", run.wid, (960, 600))
-    run.end(case)
+    run.finish(case)
 
 
 def case_focus():
     case = "focus"
-    run = Run()
-    if run.wid is None:
-        fail(case, "no window")
+    run = window_run(case)
+    if run is None:
         return
     expect_picture(case + ": at the start", run.wid, (960, 600))
-    other = subprocess.Popen(["python3", "-c", OTHER_WINDOW])
+    other = subprocess.Popen([sys.executable, "-m", "harness.xwin", "window", "focus thief"])
     try:
-        other_wid = None
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and other_wid is None:
-            found = xdotool("search", "--onlyvisible", "--name", "^focus thief$")
-            other_wid = int(found.split()[0]) if found else None
-            time.sleep(0.05)
+        other_wid = xwin.find_window(pid=other.pid, name="^focus thief$", timeout=10)
         if other_wid is None:
             fail(case, "no second window")
         else:
@@ -319,52 +218,25 @@ def case_focus():
     finally:
         other.terminate()
         other.wait()
-    run.end(case)
-
-
-# A plain window of another client that takes the focus.
-OTHER_WINDOW = r"""
-import ctypes, ctypes.util, time
-x = ctypes.CDLL(ctypes.util.find_library("X11"))
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 4 + [ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
-x.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
-x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XFlush.argtypes = [ctypes.c_void_p]
-d = x.XOpenDisplay(None)
-w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0)
-x.XSelectInput(d, w, 1 | 2)  # KeyPress, KeyRelease
-x.XStoreName(d, w, b"focus thief")
-x.XMapWindow(d, w)
-x.XFlush(d)
-time.sleep(60)
-"""
+    run.finish(case)
 
 
 def case_close_button():
     case = "the close button"
-    run = Run()
-    if run.wid is None:
-        fail(case, "no window")
+    run = window_run(case)
+    if run is None:
         return
     expect_picture(case + ": before", run.wid, (960, 600))
-    run.end(case, how=lambda: close_button(run.wid), within=2.0)
+    # What a click on the close button does: with a window manager, the EWMH
+    # request a pager or taskbar sends it (it then asks the window to close);
+    # without one, the WM_DELETE_WINDOW message itself.
+    run.finish(case, how=lambda: xwin.close_button(run.wid, net=manager != "none"), within=2.0)
 
 
 wm = None
 if manager == "openbox":
     wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
-        if subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
-                          text=True).stdout.find("window id") >= 0:
-            break
-        time.sleep(0.05)
-    else:
+    if not xwin.manager_ready():
         fail("openbox", "the window manager did not start")
 try:
     for test in (case_fullscreen, case_resize, case_minimise, case_focus, case_close_button):
@@ -374,6 +246,4 @@ finally:
     if wm is not None:
         wm.terminate()
         wm.wait()
-if failures:
-    sys.exit(1)
-print(f"window_manager [{manager}]: all checks passed")
+sys.exit(report.status())

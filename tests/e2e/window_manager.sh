@@ -8,21 +8,14 @@
 # button (exit code 0, nothing on standard error). The cases live in
 # window_manager.py.
 # Usage: window_manager.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" window_manager Xvfb setsid xdotool import convert python3-xlib
 ornavel=$1 root=$2 dump=$3
-for tool in xvfb-run xdotool xprop import convert python3; do
-  command -v "$tool" >/dev/null || { echo "window_manager: $tool not installed; skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cp "$root/tests/fixtures/small_chart.csv" "$work/elements.csv"
 (cd "$work" && "$dump" >"$work/model.ppm") || { echo "FAIL: screen_dump failed" >&2; exit 1; }
 status=0
-timeout 150 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  python3 "$(dirname "$0")/window_manager.py" "$ornavel" "$work" none || status=1
+timeout 150 "$xrun" 1280x1024x24 "$py" "$e2e_dir/window_manager.py" "$ornavel" "$work" none || status=1
 if command -v openbox >/dev/null; then
-  timeout 150 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    python3 "$(dirname "$0")/window_manager.py" "$ornavel" "$work" openbox || status=1
+  timeout 150 "$xrun" 1280x1024x24 "$py" "$e2e_dir/window_manager.py" "$ornavel" "$work" openbox || status=1
 else
   echo "window_manager: openbox not installed; the cases with a window manager were skipped"
   [ "$status" -eq 0 ] && exit 77

@@ -34,6 +34,11 @@ std::atomic<bool> g_set_up{false};
 std::atomic<bool> g_window_destroyed{false};
 std::atomic<::Display*> g_display{nullptr};
 std::atomic<unsigned long> g_window{0};
+// The GLX extension's first error code on this display (-1: none): OpenGL's
+// own requests on a destroyed window fail with GLX's errors, not the core's.
+std::atomic<int> g_glx_first_error{-1};
+constexpr int kGlxBadDrawable = 2;  // GLXBadDrawable in glxproto.h
+constexpr int kGlxBadWindow = 12;   // GLXBadWindow
 
 // The first protocol error of the set-up, kept as numbers: the handler only
 // records, the words are made when asked for.
@@ -115,7 +120,9 @@ void on_crash(int number, siginfo_t* info, void* context) {
 }
 
 bool is_window_gone(const XErrorEvent& error) {
-  return error.error_code == BadWindow || error.error_code == BadDrawable;
+  const int glx = g_glx_first_error.load();
+  return error.error_code == BadWindow || error.error_code == BadDrawable ||
+         (glx >= 0 && (error.error_code == glx + kGlxBadDrawable || error.error_code == glx + kGlxBadWindow));
 }
 
 int on_protocol_error(::Display* display, XErrorEvent* error) {
@@ -168,6 +175,7 @@ bool load() {
   look_up(xlib, g_calls.black_pixel, "XBlackPixel");
   look_up(xlib, g_calls.default_screen, "XDefaultScreen");
   look_up(xlib, g_calls.change_property, "XChangeProperty");
+  look_up(xlib, g_calls.query_extension, "XQueryExtension");
   g_loaded = true;  // never unloaded: the handlers live in it
   return true;
 }
@@ -208,6 +216,7 @@ void install_handlers() {
   g_window_destroyed = false;
   g_display = nullptr;
   g_window = 0;
+  g_glx_first_error = -1;
   if (!load()) return;
   if (g_calls.set_error_handler != nullptr) g_calls.set_error_handler(on_protocol_error);
   if (g_calls.set_io_error_handler != nullptr) g_calls.set_io_error_handler(on_io_error);
@@ -226,6 +235,11 @@ void install_handlers() {
 void window_made(void* display, unsigned long window) {
   g_display = static_cast<::Display*>(display);
   g_window = window;
+  int opcode = 0, first_event = 0, first_error = 0;
+  if (g_calls.query_extension != nullptr &&
+      g_calls.query_extension(g_display.load(), "GLX", &opcode, &first_event, &first_error)) {
+    g_glx_first_error = first_error;
+  }
 }
 
 void set_up_done() { g_set_up = true; }
