@@ -240,9 +240,10 @@ void Painter::fill_cells(const Pixels& pixels, const Scene& scene) {
     labels = [&](std::size_t begin, std::size_t end, int finished) {
       for (std::size_t k = begin; k < end; ++k) {
         each_label(scene, scene.cells[squares_[k].cell], [&](const Shaped& s, double x, double y, double size, Rgb ink) {
-          for (const cairo_glyph_t& g : s.glyphs) {
-            const GlyphImage& image = glyph_images_.image(sans_, 0, options_, g.index, size);
-            const PixelBox at = GlyphImages::place(image, x + g.x * size, y + g.y * size);
+          const std::vector<const GlyphImage*>& images = images_of(s, size);
+          for (std::size_t n = 0; n < s.glyphs.size(); ++n) {
+            const GlyphImage& image = *images[n];
+            const PixelBox at = GlyphImages::place(image, x + s.glyphs[n].x * size, y + s.glyphs[n].y * size);
             if (at.y1 <= finished || finished >= plot.y1) {
               GlyphImages::blend(pixels, plot, image, at, ink);
             } else {
@@ -255,6 +256,16 @@ void Painter::fill_cells(const Pixels& pixels, const Scene& scene) {
   }
   fill_ground_and_squares(pixels, 0xFF000000u | packed(scene.background), squares_, labels);
   for (const Waiting& w : waiting) GlyphImages::blend(pixels, plot, *w.image, w.at, w.ink);
+}
+
+const std::vector<const GlyphImage*>& Painter::images_of(const Shaped& s, double size) {
+  while (s.images_size != size || s.images_generation != glyph_images_.generation()) {
+    s.images_size = size;
+    s.images_generation = glyph_images_.generation();
+    s.images.clear();
+    for (const cairo_glyph_t& g : s.glyphs) s.images.push_back(&glyph_images_.image(sans_, 0, options_, g.index, size));
+  }
+  return s.images;
 }
 
 void Painter::each_label(const Scene& scene, const Cell& c, const LabelSink& put) {

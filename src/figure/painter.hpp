@@ -37,6 +37,10 @@ class Painter {
   struct Shaped {
     std::vector<cairo_glyph_t> glyphs;
     double width = 0;
+    // The glyphs' images at the size last drawn, while still held.
+    mutable std::vector<const GlyphImage*> images;
+    mutable double images_size = -1;
+    mutable std::uint64_t images_generation = 0;
   };
   const Shaped& shaped(const std::string& text, bool mono = false);
 
@@ -51,6 +55,8 @@ class Painter {
   // left end of its baseline, its size and ink.
   using LabelSink = std::function<void(const Shaped&, double x, double y, double size, Rgb ink)>;
   void each_label(const Scene& scene, const Cell& c, const LabelSink& put);
+  // The images of a label's glyphs at `size`.
+  const std::vector<const GlyphImage*>& images_of(const Shaped& s, double size);
   void draw_marks(cairo_t* cr, const Scene& scene);
   void draw_magic(cairo_t* cr, const Scene& scene);
   void draw_axes(cairo_t* cr, const Scene& scene);

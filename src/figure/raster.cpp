@@ -85,7 +85,10 @@ const GlyphImage& GlyphImages::image(cairo_font_face_t* face, int face_id, const
   const auto quarters = static_cast<std::uint64_t>(std::lround(size * 4));
   const std::uint64_t key = (std::uint64_t(glyph) << 24) | ((quarters & 0xFFFF) << 8) | std::uint64_t(face_id & 0xFF);
   if (auto found = images_.find(key); found != images_.end()) return found->second;
-  if (images_.size() > 50000) images_.clear();  // sizes come in quarter pixels; a bound all the same
+  if (images_.size() > 50000) {  // sizes come in quarter pixels; a bound all the same
+    images_.clear();
+    ++generation_;
+  }
 
   // The glyph drawn by cairo as it draws it onto the surface, on a surface of
   // coverage only, its origin on a whole pixel.

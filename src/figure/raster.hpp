@@ -69,6 +69,9 @@ class GlyphImages {
   // `face` is one of a few faces the caller keeps, told apart by `face_id`.
   const GlyphImage& image(cairo_font_face_t* face, int face_id, const cairo_font_options_t* options,
                           unsigned long glyph, double size);
+  // Changes whenever images were dropped, so that pointers to them kept
+  // elsewhere are known to be stale.
+  std::uint64_t generation() const { return generation_; }
   // Where the glyph's pixels go with its origin at (x, y).
   static PixelBox place(const GlyphImage& glyph, double x, double y);
   // The glyph in `ink` at `at` (from place), clipped to `clip`.
@@ -77,6 +80,7 @@ class GlyphImages {
 
  private:
   std::unordered_map<std::uint64_t, GlyphImage> images_;
+  std::uint64_t generation_ = 1;
 };
 
 }  // namespace ornavel::figure
