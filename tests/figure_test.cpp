@@ -228,6 +228,75 @@ TEST(Figure, TheWindowsMemoryHoldsTheFilesPixels) {
   }
 }
 
+// The scene drawn by cairo itself onto an image surface: recorded, then
+// replayed, so that the painter sees no image surface and takes cairo's paths.
+std::vector<std::uint32_t> drawn_by_cairo(Painter& painter, const Scene& scene) {
+  cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, nullptr);
+  cairo_t* cr = cairo_create(recording);
+  painter.draw(cr, scene);
+  cairo_destroy(cr);
+  std::vector<std::uint32_t> memory(static_cast<std::size_t>(scene.width) * scene.height);
+  cairo_surface_t* image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(memory.data()),
+                                                               CAIRO_FORMAT_RGB24, scene.width, scene.height,
+                                                               scene.width * 4);
+  cr = cairo_create(image);
+  cairo_set_source_surface(cr, recording, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  cairo_surface_destroy(image);
+  cairo_surface_destroy(recording);
+  return memory;
+}
+
+TEST(Figure, TheWindowsMemoryHoldsWhatCairoDraws) {
+  // Cells straight into memory and labels from glyph images, against cairo's
+  // own fills and glyph runs. Without labels: the same pixels. With them: the
+  // same but for a few of the labels' pixels, where two glyphs' edges meet
+  // (cairo draws such a run through one mask of their summed coverage) or at
+  // the ends of a run (cairo's bounds of a run can cut a glyph's faint edge).
+  struct Case {
+    double cell, x0, y0;
+  };
+  for (const Case& c : {Case{5.5, 13.25, 9.5}, Case{26, 15, 12}, Case{35.3, 14.6, 11.2}, Case{48, 9.5, 17.75}}) {
+    SCOPED_TRACE("cell " + std::to_string(c.cell));
+    constexpr int kWidth = 420, kHeight = 360;
+    Scene scene = plain_scene(kWidth, kHeight, c.cell, c.x0, c.y0);
+    const char* names[] = {"238U", "1H", "208Pb", "Og", "99Tc", "7Be", "60Co", "244Pu"};
+    for (int i = 0; i < 120; ++i) {
+      const Rgb fill{static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i * 11),
+                     static_cast<std::uint8_t>(i * 5)};
+      scene.cells.push_back(cell(i % 12, i / 12, fill, names[i % 8], std::to_string(i) + ".25 ms"));
+    }
+    scene.cells.push_back(cell(13, 2, kWhite, "12C"));  // across the plot's right edge at most sizes
+    scene.magic = {{true, 2, 3, 0, 11}, {false, 8, 4, 0, 9}};
+    scene.selected = 14;
+    scene.cells[30].highlighted = true;
+    scene.chain = {14, 27};
+    Scene unlabelled = scene;
+    for (Cell& u : unlabelled.cells) u.name.clear(), u.half_life.clear();
+    Painter painter;
+    auto painted = [&](const Scene& s) {
+      std::vector<std::uint32_t> memory(kWidth * kHeight, 0x123456u);
+      EXPECT_TRUE(painter.paint(s, memory.data(), kWidth * 4));
+      return memory;
+    };
+    auto differing = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+      int n = 0;
+      for (std::size_t i = 0; i < a.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+      return n;
+    };
+    const std::vector<std::uint32_t> plain = drawn_by_cairo(painter, unlabelled);
+    EXPECT_EQ(differing(painted(unlabelled), plain), 0);
+    const std::vector<std::uint32_t> labelled = drawn_by_cairo(painter, scene);
+    const int label_pixels = differing(labelled, plain);
+    if (c.cell >= 24) {
+      EXPECT_GT(label_pixels, 2000);
+    }
+    EXPECT_LE(differing(painted(scene), labelled), label_pixels / 100);
+  }
+}
+
 TEST(Figure, VectorFilesAreWhatTheySay) {
   Scene scene = plain_scene(200, 150, 30, 20, 20);
   scene.cells = {cell(0, 0, kRed, "1H"), cell(1, 1, kGreen, "2H")};

@@ -1,6 +1,7 @@
 #include "figure/painter.hpp"
 
 #include "figure/layout.hpp"
+#include "figure/raster.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,10 @@ const Painter::Shaped& Painter::shaped(const std::string& text, bool mono) {
 }
 
 void Painter::queue(const std::string& text, double x, double y, double size, Rgb colour, bool mono) {
-  const Shaped& s = shaped(text, mono);
+  queue(shaped(text, mono), x, y, size, colour, mono);
+}
+
+void Painter::queue(const Shaped& s, double x, double y, double size, Rgb colour, bool mono) {
   if (s.glyphs.empty()) return;
   // One run a size, colour and band of baselines: cairo composites a run over
   // the box of all its glyphs, so one run across the whole surface would cost
@@ -119,16 +123,40 @@ void Painter::flush(cairo_t* cr) {
 
 double Painter::ui_size(const Scene& scene) const { return text_size(scene.width, scene.height); }
 
+namespace {
+
+bool whole(double v) { return v == std::floor(v); }
+
+// The raster target when the plot lies on whole pixels, as its clip does.
+std::optional<Pixels> raster_for(cairo_t* cr, const Scene& scene) {
+  const Box& p = scene.plot;
+  if (!whole(p.x) || !whole(p.y) || !whole(p.width) || !whole(p.height)) return std::nullopt;
+  return raster_target(cr);
+}
+
+}  // namespace
+
 void Painter::draw(cairo_t* cr, const Scene& scene) {
+  const std::optional<Pixels> raster = raster_for(cr, scene);
+  // Cells of 4 pixels and more lie on whole pixels (below, they are smoothed).
+  const bool cells_in_memory = raster && scene.grid.cell >= 4;
   cairo_save(cr);
-  set_colour(cr, scene.background);
-  cairo_paint(cr);
+  if (cells_in_memory) {
+    cairo_surface_flush(cairo_get_target(cr));
+    fill_cells(*raster, scene);
+    cairo_surface_mark_dirty(cairo_get_target(cr));
+  } else {
+    set_colour(cr, scene.background);
+    cairo_paint(cr);
+  }
   cairo_save(cr);
   cairo_rectangle(cr, scene.plot.x, scene.plot.y, scene.plot.width, scene.plot.height);
   cairo_clip(cr);
-  draw_cells(cr, scene);
+  if (!cells_in_memory) {
+    draw_cells(cr, scene);
+    draw_labels(cr, scene);
+  }
   draw_magic(cr, scene);
-  draw_labels(cr, scene);
   draw_marks(cr, scene);
   cairo_restore(cr);
   draw_axes(cr, scene);
@@ -185,9 +213,69 @@ void Painter::draw_cells(cairo_t* cr, const Scene& scene) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
 }
 
-void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
+void Painter::fill_cells(const Pixels& pixels, const Scene& scene) {
+  // The same squares as draw_cells gives, clipped to the plot.
+  const int px0 = static_cast<int>(scene.plot.x), py0 = static_cast<int>(scene.plot.y);
+  const int px1 = px0 + static_cast<int>(scene.plot.width), py1 = py0 + static_cast<int>(scene.plot.height);
+  squares_.clear();
+  for (std::size_t i = 0; i < scene.cells.size(); ++i) {
+    const Cell& cell = scene.cells[i];
+    const cairo_rectangle_t b = cell_box(scene.grid, cell.column, cell.row);
+    if (!visible(scene.plot, b)) continue;
+    const PixelBox box{std::max(px0, static_cast<int>(b.x)), std::max(py0, static_cast<int>(b.y)),
+                       std::min(px1, static_cast<int>(b.x + b.width)), std::min(py1, static_cast<int>(b.y + b.height))};
+    if (!box.empty()) squares_.push_back({box, 0xFF000000u | packed(cell.fill), i});
+  }
+  // Each band's labels as soon as its rows are written, while they are in the
+  // cache; a glyph reaching rows not yet finished waits for the end.
+  const PixelBox plot{std::max(0, px0), std::max(0, py0), std::min(pixels.width, px1), std::min(pixels.height, py1)};
+  struct Waiting {
+    const GlyphImage* image;
+    PixelBox at;
+    Rgb ink;
+  };
+  std::vector<Waiting> waiting;
+  BandDone labels;
+  if (scene.grid.cell >= explorer::kNameFromCell) {
+    labels = [&](std::size_t begin, std::size_t end, int finished) {
+      for (std::size_t k = begin; k < end; ++k) {
+        each_label(scene, scene.cells[squares_[k].cell], [&](const Shaped& s, double x, double y, double size, Rgb ink) {
+          const std::vector<const GlyphImage*>& images = images_of(s, size);
+          for (std::size_t n = 0; n < s.glyphs.size(); ++n) {
+            const GlyphImage& image = *images[n];
+            const PixelBox at = GlyphImages::place(image, x + s.glyphs[n].x * size, y + s.glyphs[n].y * size);
+            if (at.y1 <= finished || finished >= plot.y1) {
+              GlyphImages::blend(pixels, plot, image, at, ink);
+            } else {
+              waiting.push_back({&image, at, ink});
+            }
+          }
+        });
+      }
+    };
+  }
+  fill_ground_and_squares(pixels, 0xFF000000u | packed(scene.background), squares_, labels);
+  for (const Waiting& w : waiting) GlyphImages::blend(pixels, plot, *w.image, w.at, w.ink);
+}
+
+const std::vector<const GlyphImage*>& Painter::images_of(const Shaped& s, double size) {
+  while (s.images_size != size || s.images_generation != glyph_images_.generation()) {
+    s.images_size = size;
+    s.images_generation = glyph_images_.generation();
+    s.images.clear();
+    for (const cairo_glyph_t& g : s.glyphs) s.images.push_back(&glyph_images_.image(sans_, 0, options_, g.index, size));
+  }
+  return s.images;
+}
+
+void Painter::each_label(const Scene& scene, const Cell& c, const LabelSink& put) {
   const double cell = scene.grid.cell;
   if (cell < explorer::kNameFromCell) return;
+  const double x = scene.grid.x0 + c.column * cell, y = scene.grid.y0 + c.row * cell;
+  if (x > scene.plot.x + scene.plot.width || x + cell < scene.plot.x || y > scene.plot.y + scene.plot.height ||
+      y + cell < scene.plot.y) {
+    return;
+  }
   const bool half_lives = cell >= explorer::kHalfLifeFromCell;
   const double room = cell * 0.88;
   // A label too wide for its cell is drawn smaller by steps of 15%, so that
@@ -197,24 +285,23 @@ void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
     for (int step = 0; step < 8 && width * size > room; ++step) size = std::floor(size * 0.85 * 4) / 4;
     return width * size > room ? std::floor(room / width * 4) / 4 : size;
   };
+  const Rgb ink = text_on(c.fill);
+  const double name_base = y + cell * (half_lives ? 0.46 : 0.60);
+  if (!c.name.empty()) {
+    const Shaped& s = shaped(c.name);
+    const double size = fitted(cell * 0.30, s.width);
+    put(s, x + (cell - s.width * size) / 2, name_base, size, ink);
+  }
+  if (half_lives && !c.half_life.empty()) {
+    const Shaped& s = shaped(c.half_life);
+    const double size = fitted(cell * 0.19, s.width);
+    put(s, x + (cell - s.width * size) / 2, y + cell * 0.78, size, ink);
+  }
+}
+
+void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
   for (const Cell& c : scene.cells) {
-    const double x = scene.grid.x0 + c.column * cell, y = scene.grid.y0 + c.row * cell;
-    if (x > scene.plot.x + scene.plot.width || x + cell < scene.plot.x || y > scene.plot.y + scene.plot.height ||
-        y + cell < scene.plot.y) {
-      continue;
-    }
-    const Rgb ink = text_on(c.fill);
-    const double name_base = y + cell * (half_lives ? 0.46 : 0.60);
-    if (!c.name.empty()) {
-      const Shaped& s = shaped(c.name);
-      const double size = fitted(cell * 0.30, s.width);
-      queue(c.name, x + (cell - s.width * size) / 2, name_base, size, ink);
-    }
-    if (half_lives && !c.half_life.empty()) {
-      const Shaped& s = shaped(c.half_life);
-      const double size = fitted(cell * 0.19, s.width);
-      queue(c.half_life, x + (cell - s.width * size) / 2, y + cell * 0.78, size, ink);
-    }
+    each_label(scene, c, [&](const Shaped& s, double x, double y, double size, Rgb ink) { queue(s, x, y, size, ink); });
   }
   flush(cr);
 }

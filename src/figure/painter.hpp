@@ -1,16 +1,20 @@
 #pragma once
-// Draws a scene through cairo: the same calls for the window's memory and for
-// PNG, SVG and PDF files. A painter keeps the shaped glyphs of every label it
-// has drawn, so a frame costs one glyph run per text size and colour and one
-// fill per cell colour, however many cells it shows.
+// Draws a scene through cairo: the same drawing for the window's memory and for
+// PNG, SVG and PDF files. On an image surface (the window, PNG) the ground, the
+// cells and their labels go straight into the pixels (figure/raster.hpp); on
+// the vector surfaces they are cairo's paths and glyph runs, one fill per cell
+// colour and one run per text size and colour. A painter keeps the shaped
+// glyphs of every label it has drawn and the glyph images of every size.
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "figure/raster.hpp"
 #include "figure/scene.hpp"
 
 namespace ornavel::figure {
@@ -33,13 +37,26 @@ class Painter {
   struct Shaped {
     std::vector<cairo_glyph_t> glyphs;
     double width = 0;
+    // The glyphs' images at the size last drawn, while still held.
+    mutable std::vector<const GlyphImage*> images;
+    mutable double images_size = -1;
+    mutable std::uint64_t images_generation = 0;
   };
   const Shaped& shaped(const std::string& text, bool mono = false);
 
  private:
   struct Run;
   void draw_cells(cairo_t* cr, const Scene& scene);
+  // The cells and the ground straight into an image surface's pixels.
+  void fill_cells(const Pixels& pixels, const Scene& scene);
+  // The cells' names and half-lives through cairo's glyph runs.
   void draw_labels(cairo_t* cr, const Scene& scene);
+  // Each label of cell `c` that shows at the scene's zoom: its glyphs, the
+  // left end of its baseline, its size and ink.
+  using LabelSink = std::function<void(const Shaped&, double x, double y, double size, Rgb ink)>;
+  void each_label(const Scene& scene, const Cell& c, const LabelSink& put);
+  // The images of a label's glyphs at `size`.
+  const std::vector<const GlyphImage*>& images_of(const Shaped& s, double size);
   void draw_marks(cairo_t* cr, const Scene& scene);
   void draw_magic(cairo_t* cr, const Scene& scene);
   void draw_axes(cairo_t* cr, const Scene& scene);
@@ -47,12 +64,15 @@ class Painter {
   void draw_panel(cairo_t* cr, const Scene& scene);
   // Queues `text` at size `size`, its left end at x on the baseline y.
   void queue(const std::string& text, double x, double y, double size, Rgb colour, bool mono = false);
+  void queue(const Shaped& shaped, double x, double y, double size, Rgb colour, bool mono = false);
   // Draws what was queued, one glyph run a size and colour.
   void flush(cairo_t* cr);
   double ui_size(const Scene& scene) const;
   // `size`, or smaller (in quarter pixels) so that `text` is at most `room` wide.
   double fitted(const std::string& text, double size, double room);
 
+  GlyphImages glyph_images_;
+  std::vector<CellSquare> squares_;
   cairo_font_face_t* sans_;
   cairo_font_face_t* mono_;
   cairo_font_options_t* options_;
