@@ -726,8 +726,13 @@ void SdlFrontEnd::destroy() {
 void SdlFrontEnd::close() {
   if (!is_open()) return;
   // Nothing is left to close on a dead connection, and SDL's teardown would
-  // only talk to it again: the objects are given up with the process.
-  if (x11::lost() || !x11::guarded([&] { destroy(); })) {
+  // only talk to it again: the objects are given up with the process. The
+  // same for a window another client destroyed: SDL hides a window before it
+  // destroys it and blocks in XIfEvent until the window's UnmapNotify comes,
+  // which it never does for a window that is gone (whether SDL thinks it still
+  // mapped depends on an XGetWindowAttributes that failed: seen as a hang in
+  // about half the runs under a window manager, with either renderer).
+  if (x11::lost() || x11::window_destroyed() || !x11::guarded([&] { destroy(); })) {
     abandon();
     return;
   }
