@@ -1,6 +1,9 @@
 #include "platform/sdl/sdl_front_end.hpp"
 
 #include <SDL.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,6 +66,42 @@ void set_hints() {
   // still choose another way.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+}
+
+// True when the renderer hints name the light path (set_hints), with no
+// OpenGL anywhere in the drawing.
+bool light_path_chosen() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const char* acceleration = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  if (driver == nullptr || SDL_strcasecmp(driver, "software") != 0 || acceleration == nullptr) return false;
+  return SDL_strcmp(acceleration, "0") == 0 || SDL_strcasecmp(acceleration, "false") == 0 ||
+         SDL_strcasecmp(acceleration, "software") == 0;
+}
+
+// Mesa's OpenGL (llvmpipe) starts two threads for each processor the process
+// may run on, each with a stack and a malloc arena of its own, and does not
+// check every allocation: where the address space (ulimit -v) or the data
+// size (ulimit -d) is limited below what it reserves, it dies of SIGSEGV,
+// often on one of its own threads, where nothing can turn the crash into an
+// orderly end. Measured peaks: 630 MiB on 2 processors, 1,495 on 8, 2,501 on
+// 15; the estimate stays above each. Empty when the limits leave room,
+// otherwise which limit and how far short.
+std::string opengl_out_of_room() {
+  cpu_set_t cpus;
+  long processors = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : sysconf(_SC_NPROCESSORS_ONLN);
+  processors = std::max(processors, 1L);
+  const unsigned long long needed_mib = 384 + 160ULL * static_cast<unsigned long long>(processors);
+  const std::pair<int, const char*> limits[] = {{RLIMIT_AS, "ulimit -v"}, {RLIMIT_DATA, "ulimit -d"}};
+  for (const auto& [resource, name] : limits) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
+    const unsigned long long limit_mib = limit.rlim_cur / (1024 * 1024);
+    if (limit_mib < needed_mib) {
+      return std::string(name) + " allows " + std::to_string(limit_mib) + " MiB, OpenGL may need " +
+             std::to_string(needed_mib) + " MiB";
+    }
+  }
+  return {};
 }
 
 // Nothing in the environment names a screen: no X display, no Wayland
@@ -212,6 +251,14 @@ bool SdlFrontEnd::set_up() {
     return false;
   }
   watch_connection();  // the connection is known before the renderer talks to it
+  // The same pixels without OpenGL rather than a crash inside it.
+  if (!light_path_chosen()) {
+    if (const std::string short_of = opengl_out_of_room(); !short_of.empty()) {
+      SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+      SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+      if (console_ != nullptr) console_->diagnostic("ornavel: drawing without OpenGL: " + short_of);
+    }
+  }
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) {
     failure_ = sdl_failure("cannot draw in the window");
