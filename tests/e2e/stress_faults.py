@@ -56,7 +56,7 @@ def sanitizer_env(directory):
     log = os.path.join(directory, "sanitizer")
     supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp")
     return dict(os.environ, SDL_RENDER_DRIVER="software",
-                ASAN_OPTIONS=f"detect_leaks=1:fast_unwind_on_malloc=0:log_path={log}",
+                ASAN_OPTIONS=f"detect_leaks=1:log_path={log}",
                 LSAN_OPTIONS=f"suppressions={supp}:print_suppressions=0",
                 UBSAN_OPTIONS=f"print_stacktrace=1:halt_on_error=1:log_path={log}")
 

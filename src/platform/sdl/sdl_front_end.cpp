@@ -16,6 +16,10 @@
 #include "platform/sdl/sdl_key_map.hpp"
 #include "platform/sdl/x11_connection.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // Last: with the X11 video driver it brings in Xlib and its macros.
 #include <SDL_syswm.h>
 
@@ -104,6 +108,30 @@ std::string opengl_out_of_room() {
   return {};
 }
 
+// LeakSanitizer (sanitizer builds only) does not count what SDL_Init
+// allocates. All of it is SDL's and libX11's: freed by SDL_Quit or held by SDL
+// while its video runs, and no code of the program runs inside. A connection
+// that breaks inside it leaves the half-made Display, the keyboard map libX11
+// was reading (XkbGetMap), extension records and SDL's video device held by
+// nothing once the guard jumps out. Those libraries keep no frame pointers,
+// so a leak's stack shows only the function that allocated, often without a
+// name: a suppression could not tell these from a leak of the program's own
+// in the same library (and whole stacks deadlock in LLVM's unwinder under
+// OpenGL). The jump skips the matching watch_leaks(); open() calls it then.
+bool g_leaks_unwatched = false;
+void unwatch_leaks() {
+#if defined(__SANITIZE_ADDRESS__)
+  if (!g_leaks_unwatched) __lsan_disable();
+#endif
+  g_leaks_unwatched = true;
+}
+void watch_leaks() {
+#if defined(__SANITIZE_ADDRESS__)
+  if (g_leaks_unwatched) __lsan_enable();
+#endif
+  g_leaks_unwatched = false;
+}
+
 // Nothing in the environment names a screen: no X display, no Wayland
 // display, no video driver chosen.
 bool no_screen_named() {
@@ -174,7 +202,9 @@ bool SdlFrontEnd::init_video() {
     if (attempt > 0) SDL_Delay(20u << (attempt - 1));
     set_hints();
     if (choose_x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    unwatch_leaks();
     up = SDL_Init(SDL_INIT_VIDEO) == 0;
+    watch_leaks();
     if (up) break;
     failure_ = SDL_GetError();
     SDL_Quit();
@@ -206,6 +236,7 @@ bool SdlFrontEnd::open() {
   x11::install_handlers();
   bool made = false;
   if (!x11::guarded([&] { made = set_up(); })) {
+    watch_leaks();  // the jump may have left SDL_Init
     abandon();
     failure_ = "lost the connection to the display";
     return false;
