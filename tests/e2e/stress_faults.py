@@ -10,12 +10,16 @@ case has a terminal):
   sigusr1_key_pause    SIGUSR1 during the key pause (after a break) on a terminal
   closed_stdin         started with standard input closed, with and without a table
   stack_64k            started with a stack limit of 64 KiB
+  opengl_ulimit_v      OpenGL asked for under an address-space limit of 384 to
+                       1024 MiB (release builds only: AddressSanitizer cannot
+                       run under such a limit)
 
 Every run must end within 2 s of the signal (of the start, for the last two)
 in the given way: exit code 0 after SIGTERM or the close with nothing written; killed by
 SIGUSR1 with the terminal's mode as it was found; 0 (or 255 and the fatal
 report for the end of input when there is no table) for a closed standard
-input; 0 with the small chart under the small stack. No run may leave a
+input; 0 with the small chart under the small stack; 0 and one line saying the
+software renderer draws instead under the address-space limit. No run may leave a
 sanitizer report. The terminal's mode is checked after every run on one.
 
 Environment: ORNAVEL_STRESS_RUNS (runs per case, default 3),
@@ -180,11 +184,14 @@ class Run:
         if table is not None:
             shutil.copy(table, self.table)
 
-    def start(self, stdin, preexec=None, stdout=None):
+    def start(self, stdin, preexec=None, stdout=None, renderer=None):
+        env = sanitizer_env(self.dir)
+        if renderer is not None:
+            env["SDL_RENDER_DRIVER"] = renderer
         with open(self.out, "wb") as out, open(self.err, "wb") as err:
             self.proc = subprocess.Popen([self.program], cwd=self.dir, stdin=stdin,
                                          stdout=stdout if stdout is not None else out, stderr=err,
-                                         env=sanitizer_env(self.dir), preexec_fn=preexec)
+                                         env=env, preexec_fn=preexec)
 
     def finish(self):
         """Common checks; returns the standard output and error."""
@@ -393,6 +400,30 @@ def stack_64k(program, work, fixture, rng):
         run.cleanup()
 
 
+def opengl_ulimit_v(program, work, fixture, rng):
+    """Mesa's OpenGL under an address-space limit it does not fit in crashed;
+    the program draws with the software renderer instead and says so."""
+    mib = rng.randint(384, 1024)
+    run = Run(program, work, table=fixture)
+    try:
+        keys_r, keys_w = os.pipe()
+        os.write(keys_w, b"\n")
+        os.close(keys_w)
+        start = time.monotonic()
+        run.start(keys_r, renderer="opengl",
+                  preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20)))
+        os.close(keys_r)
+        code = wait_exit(run.proc, LIMIT)
+        took = time.monotonic() - start
+        out, err = run.finish()
+        said = f"ornavel: drawing without OpenGL: ulimit -v allows {mib} MiB, OpenGL may need "
+        if code != 0 or out or not (err.startswith(said) and err.endswith(" MiB") and "\n" not in err):
+            raise Failed(f"ulimit -v {mib} MiB: {describe(code)}, output {out[:100]!r}, stderr {err[:200]!r}")
+        return took
+    finally:
+        run.cleanup()
+
+
 CASES = {
     "dev_zero": sigterm_while_reading("dev_zero"),
     "fifo_without_writer": sigterm_while_reading("fifo_without_writer"),
@@ -401,6 +432,7 @@ CASES = {
     "sigusr1_key_pause": sigusr1_key_pause,
     "closed_stdin": closed_stdin,
     "stack_64k": stack_64k,
+    "opengl_ulimit_v": opengl_ulimit_v,
 }
 
 
@@ -408,6 +440,11 @@ def main():
     program, root = os.path.realpath(sys.argv[1]), sys.argv[2]
     fixture = os.path.join(root, "tests", "fixtures", "small_chart.csv")
     chosen = os.environ.get("ORNAVEL_STRESS_CASES", ",".join(CASES)).split(",")
+    with open(program, "rb") as binary:
+        sanitized = b"__asan_init" in binary.read()
+    if sanitized and "opengl_ulimit_v" in chosen:
+        print("stress_faults: opengl_ulimit_v skipped: AddressSanitizer cannot run under ulimit -v")
+        chosen.remove("opengl_ulimit_v")
     work = tempfile.mkdtemp(prefix="stress_faults.")
     results = collections.defaultdict(lambda: {"ok": 0, "failed": 0, "max": 0.0, "messages": collections.Counter()})
     lock = threading.Lock()
