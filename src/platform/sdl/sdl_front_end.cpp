@@ -270,6 +270,18 @@ bool SdlFrontEnd::set_up() {
 
   const int shape_h = shape_ == PictureShape::kFourThree ? 240 : kHeight;
   const int factor = initial_factor(shape_h);
+  // Hidden until the renderer exists: making an OpenGL renderer may create the
+  // window anew, and nothing should flash in between.
+  window_ = SDL_CreateWindow(plain_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kWidth * factor, shape_h * factor,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  shown_title_ = plain_title_;
+  if (window_ == nullptr) {
+    failure_ = sdl_failure("cannot open the window");
+    destroy();
+    return false;
+  }
+  watch_connection();  // the connection is known before the renderer talks to it
   // The same pixels without OpenGL rather than a crash inside it.
   if (!light_path_chosen()) {
     if (const std::string short_of = opengl_out_of_room(); !short_of.empty()) {
@@ -278,22 +290,6 @@ bool SdlFrontEnd::set_up() {
       if (console_ != nullptr) console_->diagnostic("ornavel: drawing without OpenGL: " + short_of);
     }
   }
-  // A window for OpenGL from the start when it will draw with OpenGL: SDL
-  // would otherwise destroy the first window and make another as the
-  // renderer is made, and another client that found the first one (by its
-  // title, its process) would act on a window that is gone.
-  const Uint32 for_opengl = light_path_chosen() ? 0 : SDL_WINDOW_OPENGL;
-  // Hidden until the renderer exists: nothing should flash before the first picture.
-  window_ = SDL_CreateWindow(plain_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kWidth * factor, shape_h * factor,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | for_opengl);
-  shown_title_ = plain_title_;
-  if (window_ == nullptr) {
-    failure_ = sdl_failure("cannot open the window");
-    destroy();
-    return false;
-  }
-  watch_connection();  // the connection is known before the renderer talks to it
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) {
     failure_ = sdl_failure("cannot draw in the window");

@@ -15,9 +15,8 @@
 //
 // Protocol errors: Xlib's default handler prints and calls exit(1). The
 // program's records them: during the set-up they make the display fail to
-// open, on the window destroyed by another client (BadWindow, BadDrawable,
-// and GLX's own codes for a drawable gone, met by OpenGL's SwapBuffers) they
-// close the window, any other one is said once on standard error and ignored.
+// open, on the window destroyed by another client they close the window, any
+// other one is said once on standard error and ignored.
 #include <csetjmp>
 #include <string>
 
