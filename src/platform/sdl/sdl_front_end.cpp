@@ -17,6 +17,8 @@
 #include "platform/sdl/x11_connection.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -132,6 +134,23 @@ void watch_leaks() {
   g_leaks_unwatched = false;
 }
 
+// Sanitizer builds only: every library loaded so far stays loaded. SDL_Quit
+// unloads Mesa's driver (swrast_dri.so) with the OpenGL renderer, and what the
+// driver's globals still held would then count as leaked, from a module
+// LeakSanitizer can no longer name.
+void keep_libraries_loaded() {
+#if defined(__SANITIZE_ADDRESS__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+          ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+#endif
+}
+
 // Nothing in the environment names a screen: no X display, no Wayland
 // display, no video driver chosen.
 bool no_screen_named() {
@@ -243,6 +262,7 @@ bool SdlFrontEnd::open() {
   }
   const std::string error = x11::set_up_error();
   if (made && error.empty()) {
+    keep_libraries_loaded();
     x11::set_up_done();
     return true;
   }
