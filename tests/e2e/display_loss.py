@@ -1,4 +1,8 @@
-"""Usage: display_loss.py <ornavel> <table> <runs of each kind>"""
+"""Usage: display_loss.py <ornavel> <table> <runs of each kind>
+
+Environment: ORNAVEL_LOSS_CASES (comma-separated: kill, destroy, destroy_wm,
+kill_client; all unless set), ORNAVEL_LOSS_KILL_WITHIN (the latest moment of
+the server's kill after the start, in seconds, 0.3 unless set)."""
 import ctypes
 import ctypes.util
 import os
@@ -62,7 +66,7 @@ def kill_run(renderer, number, counts):
     server, display = start_server()
     name = f"kill.{renderer}.{number}"
     proc, keys, out_path, err_path = start_program(display, renderer, name)
-    time.sleep(random.uniform(0, 0.3))
+    time.sleep(random.uniform(0, float(os.environ.get("ORNAVEL_LOSS_KILL_WITHIN", "0.3"))))
     server.send_signal(random.choice((signal.SIGKILL, signal.SIGTERM)))
     killed = time.monotonic()
     server.wait()
@@ -97,14 +101,21 @@ x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
 x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XKillClient.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
 
-def destroy_run(renderer, number, counts):
-    """Another client destroys the window: the program ends as if it was closed."""
+def destroy_run(renderer, number, counts, manager=False):
+    """Another client destroys the window: the program ends as if it was closed
+    (with a window manager too, which has the window reparented)."""
     server, display = start_server()
     name = f"destroy.{renderer}.{number}"
+    wm = None
+    if manager:
+        wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=display),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
     proc, keys, out_path, err_path = start_program(display, renderer, name)
     wid = None
     deadline = time.monotonic() + 15
@@ -122,16 +133,19 @@ def destroy_run(renderer, number, counts):
         x11.XSync(other, 0)
         x11.XCloseDisplay(other)
         try:
-            code = proc.wait(2)
+            code = proc.wait(1)
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
             code = None
-        kind = "still running 2 s later" if code is None else f"exit code {code}"
+        kind = "still running 1 s later" if code is None else f"exit code {code}"
     else:
         proc.kill()
         proc.wait()
     os.close(keys)
+    if wm is not None:
+        wm.kill()
+        wm.wait()
     server.terminate()
     server.wait()
     out, err = read(out_path), read(err_path).decode(errors="replace").strip()
@@ -141,6 +155,53 @@ def destroy_run(renderer, number, counts):
         counts[kind] = counts.get(kind, 0) + 1
         if kind != "exit code 0":
             problems.append(f"window destroyed, {renderer} #{number}: {kind}; stdout {out[:120]!r}; stderr {err[:300]!r}")
+
+
+def destroy_wm_run(renderer, number, counts):
+    destroy_run(renderer, number, counts, manager=True)
+
+
+def kill_client_run(renderer, number, counts):
+    """Another client has the server close the program's connection
+    (XKillClient on its window): the display lost, within a second."""
+    server, display = start_server()
+    name = f"killclient.{renderer}.{number}"
+    proc, keys, out_path, err_path = start_program(display, renderer, name)
+    wid = None
+    deadline = time.monotonic() + 15
+    env = dict(os.environ, DISPLAY=display)
+    while time.monotonic() < deadline and wid is None and proc.poll() is None:
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(proc.pid),
+                                "--name", "^Ornavel$"], capture_output=True, text=True, env=env).stdout.split()
+        wid = int(found[0]) if found else None
+        time.sleep(0.02)
+    kind = "no window"
+    if wid is not None:
+        time.sleep(random.uniform(0, 0.2))
+        other = x11.XOpenDisplay(display.encode())
+        x11.XKillClient(other, wid)
+        x11.XSync(other, 0)
+        x11.XCloseDisplay(other)
+        try:
+            code = proc.wait(1)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            code = None
+        kind = "still running 1 s later" if code is None else f"exit code {code}"
+    else:
+        proc.kill()
+        proc.wait()
+    os.close(keys)
+    server.terminate()
+    server.wait()
+    out, err = read(out_path), read(err_path).decode(errors="replace").strip()
+    if kind == "exit code 255" and out == REPORT_LOST and err == LOST_LINE:
+        kind = "display lost"
+    with lock:
+        counts[kind] = counts.get(kind, 0) + 1
+        if kind != "display lost":
+            problems.append(f"client killed, {renderer} #{number}: {kind}; stdout {out[:120]!r}; stderr {err[:300]!r}")
 
 
 def run_all(job, kinds):
@@ -164,7 +225,18 @@ def run_all(job, kinds):
     return results
 
 
-for title, job in (("X server killed 0-300 ms after start", kill_run), ("window destroyed by another client", destroy_run)):
+JOBS = {
+    "kill": ("X server killed 0-%d ms after start" % (1000 * float(os.environ.get("ORNAVEL_LOSS_KILL_WITHIN", "0.3"))),
+             kill_run),
+    "destroy": ("window destroyed by another client", destroy_run),
+    "destroy_wm": ("window destroyed by another client under openbox", destroy_wm_run),
+    "kill_client": ("the window's client killed (XKillClient)", kill_client_run),
+}
+chosen = os.environ.get("ORNAVEL_LOSS_CASES", ",".join(JOBS)).split(",")
+if "destroy_wm" in chosen and shutil.which("openbox") is None:
+    print("display_loss: openbox not installed; the window manager's case skipped")
+    chosen.remove("destroy_wm")
+for title, job in (JOBS[name] for name in chosen):
     for renderer, counts in run_all(job, ("default", "opengl")).items():
         summary = ", ".join(f"{kind}: {n}" for kind, n in sorted(counts.items()))
         print(f"display_loss: {title}, {renderer} renderer: {summary}")

@@ -17,6 +17,9 @@ case has a terminal):
   fault_from_outside   SIGSEGV, SIGBUS, SIGFPE or SIGILL sent at the prompt, while
                        the table is read or in the key pause, on a terminal
   few_descriptors      ulimit -n 4 to 9
+  opengl_ulimit_v      OpenGL asked for under an address-space limit of 384 to
+                       1024 MiB (release builds only: AddressSanitizer cannot
+                       run under such a limit)
 
 Every run must end within 2 s of the signal (of the start, for the last two)
 in the given way: exit code 0 after SIGTERM or the close with nothing written; killed by
@@ -26,7 +29,8 @@ input; 0 with the small chart under the small stack; the old picture or the
 whole new one and no other file after a signal during --export; one line
 and exit code 1 for --export past the file size limit, one line a press and
 exit code 0 for F12 there; killed by the fault signal sent from outside; the
-display failing to open or the chart, with the few descriptors. No run may
+display failing to open or the chart, with the few descriptors; 0 and one line
+saying the software renderer draws instead under the address-space limit. No run may
 leave a sanitizer report. The terminal's mode is checked after every run on one.
 
 Environment: ORNAVEL_STRESS_RUNS (runs per case, default 3),
@@ -66,8 +70,10 @@ class Failed(Exception):
 
 def sanitizer_env(directory):
     log = os.path.join(directory, "sanitizer")
+    supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp")
     return dict(os.environ, SDL_RENDER_DRIVER="software",
-                ASAN_OPTIONS=f"detect_leaks=0:log_path={log}",
+                ASAN_OPTIONS=f"detect_leaks=1:log_path={log}",
+                LSAN_OPTIONS=f"suppressions={supp}:print_suppressions=0",
                 UBSAN_OPTIONS=f"print_stacktrace=1:halt_on_error=1:log_path={log}")
 
 
@@ -190,12 +196,14 @@ class Run:
         if table is not None:
             shutil.copy(table, self.table)
 
-    def start(self, stdin, preexec=None, stdout=None, args=(), env=None):
+    def start(self, stdin, preexec=None, stdout=None, args=(), env=None, renderer=None):
+        env = dict(env if env is not None else sanitizer_env(self.dir))
+        if renderer is not None:
+            env["SDL_RENDER_DRIVER"] = renderer
         with open(self.out, "wb") as out, open(self.err, "wb") as err:
             self.proc = subprocess.Popen([self.program, *args], cwd=self.dir, stdin=stdin,
                                          stdout=stdout if stdout is not None else out, stderr=err,
-                                         env=env if env is not None else sanitizer_env(self.dir),
-                                         preexec_fn=preexec)
+                                         env=env, preexec_fn=preexec)
 
     def finish(self):
         """Common checks; returns the standard output and error."""
@@ -709,6 +717,30 @@ def few_descriptors(program, work, fixture, rng):
         run.cleanup()
 
 
+def opengl_ulimit_v(program, work, fixture, rng):
+    """Mesa's OpenGL under an address-space limit it does not fit in crashed;
+    the program draws with the software renderer instead and says so."""
+    mib = rng.randint(384, 1024)
+    run = Run(program, work, table=fixture)
+    try:
+        keys_r, keys_w = os.pipe()
+        os.write(keys_w, b"\n")
+        os.close(keys_w)
+        start = time.monotonic()
+        run.start(keys_r, renderer="opengl",
+                  preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20)))
+        os.close(keys_r)
+        code = wait_exit(run.proc, LIMIT)
+        took = time.monotonic() - start
+        out, err = run.finish()
+        said = f"ornavel: drawing without OpenGL: ulimit -v allows {mib} MiB, OpenGL may need "
+        if code != 0 or out or not (err.startswith(said) and err.endswith(" MiB") and "\n" not in err):
+            raise Failed(f"ulimit -v {mib} MiB: {describe(code)}, output {out[:100]!r}, stderr {err[:200]!r}")
+        return took
+    finally:
+        run.cleanup()
+
+
 CASES = {
     "dev_zero": sigterm_while_reading("dev_zero"),
     "fifo_without_writer": sigterm_while_reading("fifo_without_writer"),
@@ -722,6 +754,7 @@ CASES = {
     "f12_file_size_limit": f12_file_size_limit,
     "fault_from_outside": fault_from_outside,
     "few_descriptors": few_descriptors,
+    "opengl_ulimit_v": opengl_ulimit_v,
 }
 ROOT = "."
 
@@ -732,6 +765,11 @@ def main():
     ROOT = os.path.realpath(root)
     fixture = os.path.join(root, "tests", "fixtures", "small_chart.csv")
     chosen = os.environ.get("ORNAVEL_STRESS_CASES", ",".join(CASES)).split(",")
+    with open(program, "rb") as binary:
+        sanitized = b"__asan_init" in binary.read()
+    if sanitized and "opengl_ulimit_v" in chosen:
+        print("stress_faults: opengl_ulimit_v skipped: AddressSanitizer cannot run under ulimit -v")
+        chosen.remove("opengl_ulimit_v")
     work = tempfile.mkdtemp(prefix="stress_faults.")
     results = collections.defaultdict(lambda: {"ok": 0, "failed": 0, "max": 0.0, "messages": collections.Counter()})
     lock = threading.Lock()
