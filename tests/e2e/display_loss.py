@@ -15,7 +15,7 @@ import tempfile
 import threading
 import time
 
-program, table, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+program, table, runs = os.path.abspath(sys.argv[1]), sys.argv[2], int(sys.argv[3])  # runs start elsewhere
 work = tempfile.mkdtemp()
 shutil.copy(table, os.path.join(work, "elements.csv"))
 REPORT_OPEN = b"\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n"
@@ -215,7 +215,11 @@ def run_all(job, kinds):
                     if not todo:
                         return
                     number = todo.pop()
-                job(renderer, number, counts)
+                try:
+                    job(renderer, number, counts)
+                except Exception as error:  # a run the script could not make is a failure too
+                    with lock:
+                        problems.append(f"{renderer} #{number}: the run failed: {error!r}")
         threads = [threading.Thread(target=worker) for _ in range(4)]
         for t in threads:
             t.start()
