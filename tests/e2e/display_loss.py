@@ -26,10 +26,15 @@ problems = []
 lock = threading.Lock()
 
 
+servers = []  # every server started, stopped at the end whatever became of its run
+
+
 def start_server():
     r, w = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                               pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with lock:
+        servers.append(server)
     os.close(w)
     number = b""
     while not number.endswith(b"\n"):
@@ -244,6 +249,10 @@ for title, job in (JOBS[name] for name in chosen):
     for renderer, counts in run_all(job, ("default", "opengl")).items():
         summary = ", ".join(f"{kind}: {n}" for kind, n in sorted(counts.items()))
         print(f"display_loss: {title}, {renderer} renderer: {summary}")
+for server in servers:
+    if server.poll() is None:
+        server.kill()
+        server.wait()
 shutil.rmtree(work, ignore_errors=True)
 for problem in problems:
     print(f"FAIL: {problem}", file=sys.stderr)
