@@ -7,6 +7,7 @@ import ctypes
 import ctypes.util
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -19,7 +20,9 @@ program, table, runs = os.path.abspath(sys.argv[1]), sys.argv[2], int(sys.argv[3
 work = tempfile.mkdtemp()
 shutil.copy(table, os.path.join(work, "elements.csv"))
 REPORT_OPEN = b"\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n"
-REPORT_LOST = b"\r\nDisplay connection lost in line 200 of module ORNAVEL  at address 000F:0002\r\n"
+# The loss is reported at the step that was running: the prompt's (line 200)
+# most often, the table's reading when the program was slower than the kill.
+REPORT_LOST = re.compile(rb"\r\nDisplay connection lost in line \d+ of module ORNAVEL  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")
 LOST_LINE = "ornavel: lost the connection to the display"
 OPEN_LINE = "ornavel: cannot open a display: "
 problems = []
@@ -88,7 +91,7 @@ def kill_run(renderer, number, counts):
         kind = "still running 5 s after the kill"
     elif code < 0:
         kind = f"killed by signal {-code}"
-    elif code == 255 and out == REPORT_LOST and err == LOST_LINE:
+    elif code == 255 and REPORT_LOST.fullmatch(out) and err == LOST_LINE:
         kind = "display lost"
     elif code == 255 and out == REPORT_OPEN and err.startswith(OPEN_LINE) and "\n" not in err:
         kind = "display failed to open"
@@ -201,7 +204,7 @@ def kill_client_run(renderer, number, counts):
     server.terminate()
     server.wait()
     out, err = read(out_path), read(err_path).decode(errors="replace").strip()
-    if kind == "exit code 255" and out == REPORT_LOST and err == LOST_LINE:
+    if kind == "exit code 255" and REPORT_LOST.fullmatch(out) and err == LOST_LINE:
         kind = "display lost"
     with lock:
         counts[kind] = counts.get(kind, 0) + 1
