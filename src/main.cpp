@@ -47,6 +47,7 @@ int show_in_window(const ornavel::RunRequest& request, const std::string& unrese
       window.set_four_three(request.aspect);
       window.follow_pointer(records.get());
       window.save_pictures(&pictures, &console);
+      window.report_to(&console);
       std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(window, request.window_input);
       SdlReadWait read_wait(window);
       PosixFileSystem files(SysCalls::real(), &read_wait);

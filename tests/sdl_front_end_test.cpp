@@ -292,8 +292,13 @@ TEST_F(SdlFrontEndTest, CloseShutsSdlDownAndOpenWorksAgain) {
   EXPECT_FALSE(display.is_open());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
   display.present(screen.frame());  // harmless when closed
+  // Nothing waits on a closed window: with standard input not watched there
+  // would be nothing left to wake the wait.
+  EXPECT_TRUE(display.closed());
+  EXPECT_FALSE(display.wait(false));
   ASSERT_TRUE(display.open()) << display.failure();
   EXPECT_TRUE(display.is_open());
+  EXPECT_FALSE(display.closed());
 }
 
 // A headless driver the user named is honoured, alone or in a list, in any letter case.

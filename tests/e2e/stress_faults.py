@@ -42,8 +42,10 @@ PAUSE_TEXT = b"Hit any key to return to system"
 
 def sanitizer_env(directory):
     log = os.path.join(directory, "sanitizer")
+    supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp")
     return dict(os.environ, SDL_RENDER_DRIVER="software",
-                ASAN_OPTIONS=f"detect_leaks=0:log_path={log}",
+                ASAN_OPTIONS=f"detect_leaks=1:log_path={log}",
+                LSAN_OPTIONS=f"suppressions={supp}:print_suppressions=0",
                 UBSAN_OPTIONS=f"print_stacktrace=1:halt_on_error=1:log_path={log}")
 
 

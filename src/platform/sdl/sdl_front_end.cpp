@@ -58,6 +58,9 @@ bool SdlFrontEnd::open() {
     window_.show();
   });
   failure_ = window_.failure();
+  if (const std::string& short_of = window_.opengl_short_of(); !short_of.empty() && console_ != nullptr) {
+    console_->diagnostic("ornavel: drawing without OpenGL: " + short_of);
+  }
   if (!alive) {
     abandon();
     failure_ = "lost the connection to the display";
@@ -88,8 +91,15 @@ void SdlFrontEnd::abandon() {
 void SdlFrontEnd::close() {
   if (!is_open()) return;
   // Nothing is left to close on a dead connection, and SDL's teardown would
-  // only talk to it again: the objects are given up with the process.
-  if (x11::lost() || !x11::guarded("close", [&] {
+  // only talk to it again: the objects are given up with the process. The
+  // same for a window another client destroyed: SDL hides a window before it
+  // destroys it and blocks in XIfEvent until the window's UnmapNotify comes,
+  // which it never does for a window that is gone (whether SDL thinks it still
+  // mapped depends on an XGetWindowAttributes that failed: seen as a hang in
+  // about half the runs under a window manager, with either renderer).
+  // Closed either way: nothing waits for this window again.
+  closed_ = true;
+  if (x11::lost() || x11::window_destroyed() || !x11::guarded("close", [&] {
         picture_.destroy();
         window_.destroy();
       })) {

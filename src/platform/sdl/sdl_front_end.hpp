@@ -79,6 +79,9 @@ class SdlFrontEnd final : public Display {
   // directory, never over a file); a failure is also said on `console` (null:
   // F12 does nothing).
   void save_pictures(PictureFiles* pictures, Console* console) { screenshot_.save_through(pictures, console); }
+  // Where the front end says what it chose in the user's stead (the software
+  // renderer in place of OpenGL under a memory limit); null: nowhere.
+  void report_to(Console* console) { console_ = console; }
   // The title the window shows.
   const std::string& title() const { return shown_title_; }
 
@@ -86,8 +89,8 @@ class SdlFrontEnd final : public Display {
   // window's own events before it are handled on the way. False when SDL
   // holds no more input, and after the close.
   bool next_input(WindowInput& input);
-  // True once the window was closed (its close button, SDL's quit, or another
-  // client destroying it).
+  // True once the window was closed (its close button, SDL's quit, another
+  // client destroying it, or close()).
   bool closed() const;
   // Drops the key presses and text that SDL holds; other events stay.
   void drop_input();
@@ -140,6 +143,7 @@ class SdlFrontEnd final : public Display {
   std::string shown_title_;
   bool screenshot_wanted_ = false;
   bool closed_ = false;
+  Console* console_ = nullptr;
 };
 
 }  // namespace ornavel

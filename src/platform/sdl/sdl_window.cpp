@@ -1,7 +1,11 @@
 #include "platform/sdl/sdl_window.hpp"
 
 #include <SDL.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -9,6 +13,12 @@
 #include "devices/frame.hpp"
 #include "platform/sdl/x11_connection.hpp"
 #include "platform/sdl/x11_window_properties.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#include <sanitizer/lsan_interface.h>
+#endif
 
 // Last: with the X11 video driver it brings in Xlib and its macros.
 #include <SDL_syswm.h>
@@ -56,6 +66,83 @@ void set_hints() {
   // still choose another way.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+}
+
+// True when the renderer hints name the light path (set_hints), with no
+// OpenGL anywhere in the drawing.
+bool light_path_chosen() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const char* acceleration = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  if (driver == nullptr || SDL_strcasecmp(driver, "software") != 0 || acceleration == nullptr) return false;
+  return SDL_strcmp(acceleration, "0") == 0 || SDL_strcasecmp(acceleration, "false") == 0 ||
+         SDL_strcasecmp(acceleration, "software") == 0;
+}
+
+// Mesa's OpenGL (llvmpipe) starts two threads for each processor the process
+// may run on, each with a stack and a malloc arena of its own, and does not
+// check every allocation: where the address space (ulimit -v) or the data
+// size (ulimit -d) is limited below what it reserves, it dies of SIGSEGV,
+// often on one of its own threads, where nothing can turn the crash into an
+// orderly end. Measured peaks: 630 MiB on 2 processors, 1,495 on 8, 2,501 on
+// 15; the estimate stays above each. Empty when the limits leave room,
+// otherwise which limit and how far short.
+std::string opengl_out_of_room() {
+  cpu_set_t cpus;
+  long processors = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : sysconf(_SC_NPROCESSORS_ONLN);
+  processors = std::max(processors, 1L);
+  const unsigned long long needed_mib = 384 + 160ULL * static_cast<unsigned long long>(processors);
+  const std::pair<int, const char*> limits[] = {{RLIMIT_AS, "ulimit -v"}, {RLIMIT_DATA, "ulimit -d"}};
+  for (const auto& [resource, name] : limits) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
+    const unsigned long long limit_mib = limit.rlim_cur / (1024 * 1024);
+    if (limit_mib < needed_mib) {
+      return std::string(name) + " allows " + std::to_string(limit_mib) + " MiB, OpenGL may need " +
+             std::to_string(needed_mib) + " MiB";
+    }
+  }
+  return {};
+}
+
+// LeakSanitizer (sanitizer builds only) does not count what SDL_Init
+// allocates. All of it is SDL's and libX11's: freed by SDL_Quit or held by SDL
+// while its video runs, and no code of the program runs inside. A connection
+// that breaks inside it leaves the half-made Display, the keyboard map libX11
+// was reading (XkbGetMap), extension records and SDL's video device held by
+// nothing once the guard jumps out. Those libraries keep no frame pointers,
+// so a leak's stack shows only the function that allocated, often without a
+// name: a suppression could not tell these from a leak of the program's own
+// in the same library (and whole stacks deadlock in LLVM's unwinder under
+// OpenGL). The jump skips the matching watch_leaks(); abandon() calls it then.
+bool g_leaks_unwatched = false;
+void unwatch_leaks() {
+#if defined(__SANITIZE_ADDRESS__)
+  if (!g_leaks_unwatched) __lsan_disable();
+#endif
+  g_leaks_unwatched = true;
+}
+void watch_leaks() {
+#if defined(__SANITIZE_ADDRESS__)
+  if (g_leaks_unwatched) __lsan_enable();
+#endif
+  g_leaks_unwatched = false;
+}
+
+// Sanitizer builds only: every library loaded so far stays loaded. SDL_Quit
+// unloads Mesa's driver (swrast_dri.so) with the OpenGL renderer, and what the
+// driver's globals still held would then count as leaked, from a module
+// LeakSanitizer can no longer name.
+void keep_libraries_loaded() {
+#if defined(__SANITIZE_ADDRESS__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+          ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+#endif
 }
 
 // Nothing in the environment names a screen: no X display, no Wayland
@@ -121,7 +208,9 @@ bool SdlWindow::init_video() {
     if (attempt > 0) SDL_Delay(20u << (attempt - 1));
     set_hints();
     if (choose_x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    unwatch_leaks();
     up = SDL_Init(SDL_INIT_VIDEO) == 0;
+    watch_leaks();
     if (up) break;
     failure_ = SDL_GetError();
     SDL_Quit();
@@ -151,6 +240,7 @@ bool SdlWindow::open(PictureShape shape) {
   }
   own_fullscreen_ = false;
   x_window_ = 0;
+  opengl_short_of_.clear();
 
   const int shape_h = shape == PictureShape::kFourThree ? 240 : kHeight;
   const int factor = initial_factor(shape_h);
@@ -164,6 +254,14 @@ bool SdlWindow::open(PictureShape shape) {
     return false;
   }
   watch_connection();  // the connection is known before the renderer talks to it
+  // The same pixels without OpenGL rather than a crash inside it.
+  if (!light_path_chosen()) {
+    opengl_short_of_ = opengl_out_of_room();
+    if (!opengl_short_of_.empty()) {
+      SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+      SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    }
+  }
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) {
     give_up("cannot draw in the window");
@@ -172,6 +270,7 @@ bool SdlWindow::open(PictureShape shape) {
   // Never smaller than one whole picture, so it never shrinks below whole pixels.
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   watch_connection();  // the OpenGL renderer may have made the window anew
+  keep_libraries_loaded();
   return true;
 }
 
@@ -193,6 +292,7 @@ void SdlWindow::destroy() {
 }
 
 void SdlWindow::abandon() {
+  watch_leaks();  // a jump out of SDL_Init skipped it
   renderer_ = nullptr;
   window_ = nullptr;
   x_window_ = 0;

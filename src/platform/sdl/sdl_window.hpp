@@ -40,6 +40,9 @@ class SdlWindow {
   unsigned long x_window() const { return x_window_; }
   const std::string& failure() const { return failure_; }
   void set_failure(std::string failure) { failure_ = std::move(failure); }
+  // Why the software renderer draws in place of OpenGL ("ulimit -v allows N
+  // MiB, OpenGL may need M MiB"); empty when nothing stood in OpenGL's way.
+  const std::string& opengl_short_of() const { return opengl_short_of_; }
 
  private:
   bool init_video();
@@ -49,6 +52,7 @@ class SdlWindow {
   SDL_Renderer* renderer_ = nullptr;
   unsigned long x_window_ = 0;
   std::string failure_;
+  std::string opengl_short_of_;
   // Full screen made by the program itself, and the window's place before it.
   bool own_fullscreen_ = false;
   struct {

@@ -34,11 +34,10 @@ std::atomic<bool> g_set_up{false};
 std::atomic<bool> g_window_destroyed{false};
 std::atomic<::Display*> g_display{nullptr};
 std::atomic<unsigned long> g_window{0};
-// The GLX extension's first error code on this display (-1: none): OpenGL's
-// own requests on a destroyed window fail with GLX's errors, not the core's.
-std::atomic<int> g_glx_first_error{-1};
-constexpr int kGlxBadDrawable = 2;  // GLXBadDrawable in glxproto.h
-constexpr int kGlxBadWindow = 12;   // GLXBadWindow
+// GLX's major opcode and first error code on the window's connection, 0 when
+// the server has no GLX.
+std::atomic<int> g_glx_request{0};
+std::atomic<int> g_glx_first_error{0};
 
 // The first protocol error of the set-up, kept as numbers: the handler only
 // records, the words are made when asked for.
@@ -119,10 +118,21 @@ void on_crash(int number, siginfo_t* info, void* context) {
   }
 }
 
+// GLX's own codes for a drawable or window that does not exist (glxproto.h).
+constexpr int kGlxBadDrawable = 2;
+constexpr int kGlxBadCurrentWindow = 5;
+constexpr int kGlxBadCurrentDrawable = 11;
+constexpr int kGlxBadWindow = 12;
+
+// With OpenGL a present after the window was destroyed is a GLX SwapBuffers
+// the server answers with GLX's BadDrawable, not the core one: the same news.
 bool is_window_gone(const XErrorEvent& error) {
-  const int glx = g_glx_first_error.load();
-  return error.error_code == BadWindow || error.error_code == BadDrawable ||
-         (glx >= 0 && (error.error_code == glx + kGlxBadDrawable || error.error_code == glx + kGlxBadWindow));
+  if (error.error_code == BadWindow || error.error_code == BadDrawable) return true;
+  const int glx_first = g_glx_first_error.load();
+  if (glx_first == 0 || error.request_code != g_glx_request.load()) return false;
+  const int glx_code = error.error_code - glx_first;
+  return glx_code == kGlxBadDrawable || glx_code == kGlxBadCurrentWindow ||
+         glx_code == kGlxBadCurrentDrawable || glx_code == kGlxBadWindow;
 }
 
 int on_protocol_error(::Display* display, XErrorEvent* error) {
@@ -216,7 +226,8 @@ void install_handlers() {
   g_window_destroyed = false;
   g_display = nullptr;
   g_window = 0;
-  g_glx_first_error = -1;
+  g_glx_request = 0;
+  g_glx_first_error = 0;
   if (!load()) return;
   if (g_calls.set_error_handler != nullptr) g_calls.set_error_handler(on_protocol_error);
   if (g_calls.set_io_error_handler != nullptr) g_calls.set_io_error_handler(on_io_error);
@@ -235,9 +246,10 @@ void install_handlers() {
 void window_made(void* display, unsigned long window) {
   g_display = static_cast<::Display*>(display);
   g_window = window;
-  int opcode = 0, first_event = 0, first_error = 0;
+  int request = 0, first_event = 0, first_error = 0;
   if (g_calls.query_extension != nullptr &&
-      g_calls.query_extension(g_display.load(), "GLX", &opcode, &first_event, &first_error)) {
+      g_calls.query_extension(g_display.load(), "GLX", &request, &first_event, &first_error) != 0) {
+    g_glx_request = request;
     g_glx_first_error = first_error;
   }
 }

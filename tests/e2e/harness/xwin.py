@@ -133,6 +133,13 @@ def destroy(wid, display=None):
         conn.sync()
 
 
+def kill_client(wid, display=None):
+    """Another client has the server close the connection that made the window."""
+    with connection(display) as conn:
+        conn.create_resource_object("window", wid).kill_client()
+        conn.sync()
+
+
 def screenshot(wid, display=None, sample=None):
     """The window's pixels as (width, height, RGB bytes), or None; `sample`
     (w, h) scales it by picking pixels, as ImageMagick's -sample does."""
