@@ -210,6 +210,25 @@ def stack_64k(rng):
         return took
 
 
+def opengl_ulimit_v(rng):
+    """OpenGL asked for under an address-space limit Mesa does not fit in (it
+    crashed there): the software renderer draws instead, said in one line."""
+    mib = rng.randint(384, 1024)
+    with Case(fixture) as case:
+        env = sanitizer_env(case.dir)
+        env["SDL_RENDER_DRIVER"] = "opengl"
+        case.run = Program([program], cwd=case.dir, env=env, limits=(f"--as={mib << 20}",))
+        case.run.write(b"\n")
+        start = time.monotonic()
+        code = case.run.wait(LIMIT)
+        took = time.monotonic() - start
+        out, err = case.finish()
+        said = f"ornavel: drawing without OpenGL: ulimit -v allows {mib} MiB, OpenGL may need "
+        if code != 0 or out or not (err.startswith(said) and err.endswith(" MiB") and "\n" not in err):
+            raise Failed(f"ulimit -v {mib} MiB: {describe(code)}, output {out[:100]!r}, stderr {err[:200]!r}")
+        return took
+
+
 ROWS = {
     "dev_zero": sigterm_while_reading("dev_zero"),
     "fifo_without_writer": sigterm_while_reading("fifo_without_writer"),
@@ -218,11 +237,15 @@ ROWS = {
     "sigusr1_key_pause": sigusr1_key_pause,
     "closed_stdin": closed_stdin,
     "stack_64k": stack_64k,
+    "opengl_ulimit_v": opengl_ulimit_v,
 }
 
 if __name__ == "__main__":
     program, root = os.path.realpath(sys.argv[1]), sys.argv[2]
     fixture = os.path.join(root, "tests", "fixtures", "small_chart.csv")
+    with open(program, "rb") as binary:
+        if b"__asan_init" in binary.read():  # AddressSanitizer cannot start under ulimit -v
+            del ROWS["opengl_ulimit_v"]
     work = tempfile.mkdtemp(prefix="stress_faults.")
     try:
         status = judge.main("stress_faults", ROWS, runs=3, jobs=2)
