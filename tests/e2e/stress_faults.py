@@ -17,7 +17,7 @@ case has a terminal):
                        F12 pressed 20 to 50 times
   fault_from_outside   SIGSEGV, SIGBUS, SIGFPE or SIGILL sent at the prompt, while
                        the table is read or in the key pause, on a terminal
-  few_descriptors      ulimit -n 4 to 8
+  few_descriptors      ulimit -n 4 to 9
 
 Every run must end within 2 s of the signal (of the start, for the last two)
 in the given way: exit code 0 after SIGTERM or the close with nothing written; killed by
@@ -433,12 +433,12 @@ VPTR_NOTES = re.compile(r"^(0x[0-9a-f]+: note: object has invalid vptr|<memory c
 
 
 def few_descriptors(rng):
-    """ulimit -n 4 to 8, the small chart, ENTER on a pipe: the display fails to
+    """ulimit -n 4 to 9, the small chart, ENTER on a pipe: the display fails to
     open (255 and its fatal report) or the window shows the chart or says that
     the table could not be opened (0); no sanitizer report but the dynamic type
     check's above. Reports go to standard error: no descriptor may be left for
     a log file."""
-    limit = rng.randint(4, 8)
+    limit = rng.randint(4, 9)
     with Case(table=fixture) as case:
         env = dict(os.environ, SDL_RENDER_DRIVER="software", ASAN_OPTIONS="detect_leaks=0",
                    UBSAN_OPTIONS="print_stacktrace=0:halt_on_error=0")
