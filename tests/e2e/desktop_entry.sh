@@ -6,17 +6,10 @@
 # Without --window-input the same standard input is still the answer: an
 # empty one ends the program at once.
 # Usage: desktop_entry.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" desktop_entry Xvfb xdotool import convert compare setsid bc python3-xlib
 ornavel=$1 root=$2 dump=$3
 build=$(cd "$(dirname "$ornavel")" && pwd)
 entry=$build/ornavel.desktop  # packaging/ornavel.desktop.in as the build fills it in
-for tool in xvfb-run xdotool import convert compare setsid; do
-  command -v "$tool" >/dev/null || { echo "desktop_entry: $tool not installed; skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 [ -f "$entry" ] || { echo "FAIL: no $entry" >&2; exit 1; }
 [ "$(sed -n 's/^Terminal=//p' "$entry")" = false ] || fail "the entry asks for a terminal"
@@ -41,7 +34,7 @@ cd "$work"
 # A new session: no controlling terminal, as from a menu.
 setsid "$ornavel" "$@" </dev/null >out.txt 2>err.txt &
 pid=$!
-id=$(timeout 20 xdotool search --sync --name '^Ornavel$' | head -n 1)
+id=$("$py" -m harness.xwin find --pid $pid --timeout 20)
 [ -n "$id" ] || { echo "no window" >&2; kill $pid; exit 3; }
 # setsid runs the program in its own place, without a fork of its own.
 [ "$(readlink "/proc/$pid/exe")" = "$(readlink -f "$ornavel")" ] || echo "not the program's pid" >wrong.txt
@@ -59,7 +52,7 @@ wait $pid
 echo "exit $?" >rc.txt
 INNER
 
-timeout 90 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" "$work" "$ornavel" "${arguments[@]}"
+timeout 90 "$xrun" 1280x1024x24 bash "$work/inside.sh" "$work" "$ornavel" "${arguments[@]}"
 [ ! -f "$work/wrong.txt" ] || fail "the started process is not the program"
 [ -f "$work/alive.txt" ] || fail "the program did not wait at the prompt; stderr: $(cat "$work/err.txt" 2>/dev/null)"
 [ -f "$work/rc.txt" ] || fail "the program did not end on ENTER typed in the window (or no window appeared)"
@@ -79,11 +72,10 @@ fi
 # --- Without --window-input, /dev/null is the answer: the program ends at once --
 plain=()
 for word in "${arguments[@]}"; do [ "$word" = --window-input ] || plain+=("$word"); done
-timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+timeout 60 "$xrun" 1280x1024x24 \
   bash -c 'cd "$1" && shift && timeout 20 setsid "$@" </dev/null >plain.out 2>plain.err; echo "exit $?" >plain.rc' \
   _ "$work" "$ornavel" "${plain[@]}"
 [ "$(cat "$work/plain.rc" 2>/dev/null)" == "exit 0" ] ||
   fail "without --window-input: $(cat "$work/plain.rc" 2>/dev/null); stderr: $(cat "$work/plain.err" 2>/dev/null)"
 
-[ "$failures" -eq 0 ] && echo "desktop_entry: all checks passed"
-exit $((failures > 0))
+e2e_finish

@@ -8,13 +8,14 @@ import subprocess
 import sys
 import tempfile
 
+from harness.report import Report
+
 ornavel, root, vim = (os.path.abspath(a) for a in sys.argv[1:4])
-failures = []
+report = Report("editor_places")
 
 
 def fail(message):
-    failures.append(message)
-    print("FAIL: " + message, file=sys.stderr)
+    report.fail("places", message)
 
 
 # Emacs's compilation-mode pattern "gnu" (compile.el), in Python's syntax:
@@ -67,11 +68,11 @@ tables = sorted(n for n in os.listdir(work) if n.endswith(".csv")) + ["sub/neste
 messages = []  # (text, table or None)
 for table in tables:
     check = run(["--check", "--all", table], work)
-    report = check.stdout.decode().splitlines()
+    said = check.stdout.decode().splitlines()
     if check.stderr:
         fail(f"--check {table}: standard error {check.stderr!r}")
-    for i, line in enumerate(report):
-        messages.append((line, table if i < len(report) - 1 else None))  # the last line: the summary
+    for i, line in enumerate(said):
+        messages.append((line, table if i < len(said) - 1 else None))  # the last line: the summary
     chart = run(["--export", os.path.join(work, "out.png"), table], work)
     for line in chart.stderr.decode().splitlines():
         messages.append((line, None if line.startswith("ornavel: ") else table))
@@ -145,6 +146,4 @@ for (text, _), place, entry in zip(messages, places, entries):
 
 shutil.rmtree(work)
 print(f"editor_places: {len(located)} located messages and {len(messages) - len(located)} others read")
-if failures:
-    sys.exit(1)
-print("editor_places: all checks passed")
+sys.exit(report.status())

@@ -6,12 +6,11 @@
 # Emacs's compilation mode (gnu) and of the gcc problem matcher, with the
 # right file, line and column; messages that name no place are taken by none.
 # Usage: editor_places.sh <ornavel> <repo-root> [...]    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" editor_places
 ornavel=$1 root=$2
 vim=$(command -v vim.basic || command -v vim || true)
 if [ -z "$vim" ] || ! "$vim" --version | grep -q '+quickfix'; then
   echo "editor_places: no vim with +quickfix (Debian package vim); skipped"
   exit 77
 fi
-command -v python3 >/dev/null || { echo "editor_places: python3 not installed; skipped"; exit 77; }
-exec python3 "$root/tests/e2e/editor_places.py" "$ornavel" "$root" "$vim"
+"$py" "$e2e_dir/editor_places.py" "$ornavel" "$root" "$vim"

@@ -3,13 +3,8 @@
 # the record a search finds and its decay chain, status 1 when none matches,
 # the chart's own message for a table whose reading stopped.
 # Usage: explorer_text.sh <ornavel> <repo-root>
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" explorer_text
 ornavel=$1 root=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@"; }
 table=$root/data/elements.csv
 
 # Every form of the name finds the same record, with the table named or in the directory.
@@ -68,5 +63,4 @@ headless "$ornavel" --info 1H --chain 1H </dev/null >/dev/null 2>"$work/err"
 [ $? -eq 2 ] && [ "$(head -n 1 "$work/err")" == "ornavel: options '--info' and '--chain' do not go together" ] ||
   fail "--info and --chain: $(cat "$work/err")"
 
-[ "$failures" -eq 0 ] && echo "explorer_text: all checks passed"
-exit $((failures > 0))
+e2e_finish

@@ -5,16 +5,9 @@
 # (pdftoppm); --size sets the size; nothing on the streams; failures are one
 # line and status 1 and leave no file; the picture export is untouched by it.
 # Usage: figure.sh <ornavel> <repo-root>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" figure rsvg-convert pdftoppm compare identify
 ornavel=$1 root=$2
-for tool in rsvg-convert pdftoppm compare identify; do
-  command -v "$tool" >/dev/null || { echo "figure: $tool not installed; skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@"; }
+e2e_on_exit() { chmod -R u+w "$work"; }
 shipped=$root/data/elements.csv
 small=$root/tests/fixtures/figure_chart.csv
 
@@ -42,7 +35,7 @@ for case in "decay 1200x800 $shipped" "half-life 900x600 $shipped" "grey 640x400
   export_figure "$name.svg" "$view" "$size" "$table" || continue
   export_figure "$name.pdf" "$view" "$size" "$table" || continue
   [ "$(identify -format '%wx%h' "$name.png")" == "$size" ] || fail "$view: the PNG is not $size"
-  /usr/bin/python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$name.svg" \
+  "$py" -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$name.svg" \
     || fail "$view: the SVG is not well-formed XML"
   grep -q '<image' "$name.svg" && fail "$view: the SVG holds a bitmap, not the drawing"
   w=${size%x*} h=${size#*x}
@@ -96,5 +89,4 @@ mistake "ornavel: a figure 'c.svg' needs '--view NAME'" --export c.svg
 mistake "ornavel: '--view' takes grey, half-life, decay or year, not 'rainbow'" --export c.svg --view rainbow
 mistake "ornavel: option '--view' goes with '--export'" --view decay
 
-[ "$failures" -eq 0 ] && echo "figure: all checks passed"
-exit $((failures > 0))
+e2e_finish

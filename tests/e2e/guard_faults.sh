@@ -5,10 +5,7 @@
 # ORNAVEL_GUARD_RUNS runs at each call (3 unless set), ORNAVEL_GUARD_KILLS
 # kills (10 unless set). The cases live in guard_faults.py.
 # Usage: guard_faults.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" guard_faults Xvfb xdotool python3-xlib
 ornavel=$1 root=$2
-for tool in Xvfb xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "guard_faults: $tool not installed; skipped"; exit 77; }
-done
-timeout "${ORNAVEL_GUARD_TIMEOUT:-170}" python3 "$(dirname "$0")/guard_faults.py" "$ornavel" "$root/tests/fixtures/small_chart.csv" \
+timeout "${ORNAVEL_GUARD_TIMEOUT:-170}" "$py" "$e2e_dir/guard_faults.py" "$ornavel" "$root/tests/fixtures/small_chart.csv" \
   "${ORNAVEL_GUARD_RUNS:-3}" "${ORNAVEL_GUARD_KILLS:-10}"

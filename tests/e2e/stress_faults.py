@@ -10,13 +10,25 @@ case has a terminal):
   sigusr1_key_pause    SIGUSR1 during the key pause (after a break) on a terminal
   closed_stdin         started with standard input closed, with and without a table
   stack_64k            started with a stack limit of 64 KiB
+  export_killed        --export over an existing file, SIGKILL (or SIGUSR1, SIGALRM,
+                       SIGTERM) at a random moment of the run
+  export_file_size_limit  --export under ulimit -f 1
+  f12_file_size_limit  the window under ulimit -f 1 on an X server of its own,
+                       F12 pressed 20 to 50 times
+  fault_from_outside   SIGSEGV, SIGBUS, SIGFPE or SIGILL sent at the prompt, while
+                       the table is read or in the key pause, on a terminal
+  few_descriptors      ulimit -n 4 to 9
 
 Every run must end within 2 s of the signal (of the start, for the last two)
 in the given way: exit code 0 after SIGTERM or the close with nothing written; killed by
 SIGUSR1 with the terminal's mode as it was found; 0 (or 255 and the fatal
 report for the end of input when there is no table) for a closed standard
-input; 0 with the small chart under the small stack. No run may leave a
-sanitizer report. The terminal's mode is checked after every run on one.
+input; 0 with the small chart under the small stack; the old picture or the
+whole new one and no other file after a signal during --export; one line
+and exit code 1 for --export past the file size limit, one line a press and
+exit code 0 for F12 there; killed by the fault signal sent from outside; the
+display failing to open or the chart, with the few descriptors. No run may
+leave a sanitizer report. The terminal's mode is checked after every run on one.
 
 Environment: ORNAVEL_STRESS_RUNS (runs per case, default 3),
 ORNAVEL_STRESS_JOBS (runs at the same time, default 2),
@@ -24,15 +36,18 @@ ORNAVEL_STRESS_CASES (comma-separated names, default all).
 Needs a display (run under xrun). Usage: stress_faults.py <ornavel> <repo-root>
 """
 import os
+import re
 import shutil
 import signal
 import sys
 import tempfile
+import threading
 import time
 
 from harness import judge, xwin
 from harness.judge import Failed
 from harness.run import Program, describe
+from harness.xserver import XServer
 
 LIMIT = 2.0           # seconds from the signal (or the start) to the end
 SETTLE = 20.0         # seconds a run may take to reach the moment of its signal
@@ -229,6 +244,255 @@ def opengl_ulimit_v(rng):
         return took
 
 
+# --- Pictures, limits and signals from outside ------------------------------
+
+OLD_PICTURE = b"an old picture, not a PNG"
+NO_CORE = "--core=0"
+
+
+def headless_env(directory):
+    env = sanitizer_env(directory)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+        env.pop(name, None)
+    return env
+
+
+def left_in(directory):
+    """The files a run left beside its own streams, table and sanitizer logs."""
+    return {n for n in os.listdir(directory)
+            if n not in ("out", "err", "elements.csv", "keys") and not n.startswith("sanitizer")}
+
+
+_export_model = {}
+_export_lock = threading.Lock()
+
+
+def export_model():
+    """The export's bytes and how long a whole run takes (the median of three)."""
+    with _export_lock:
+        if not _export_model:
+            times = []
+            for _ in range(3):
+                with Case(table=fixture) as case:
+                    start = time.monotonic()
+                    case.run = Program([program, "--export", "out.png"], cwd=case.dir, env=headless_env(case.dir),
+                                       stdin="null")
+                    if case.run.wait(SETTLE) != 0:
+                        raise Failed(f"an export without a signal failed: {case.run.err()[:200]!r}")
+                    times.append(time.monotonic() - start)
+                    with open(os.path.join(case.dir, "out.png"), "rb") as f:
+                        _export_model["bytes"] = f.read()
+            _export_model["seconds"] = sorted(times)[1]
+        return _export_model["bytes"], _export_model["seconds"]
+
+
+def working_in(directory):
+    """True while some process has `directory` as its working directory."""
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                if os.readlink(f"/proc/{pid}/cwd") == directory:
+                    return True
+            except OSError:
+                pass
+    return False
+
+
+def export_killed(rng):
+    """--export over an existing file, SIGKILL (or a signal it can catch) at any
+    moment: the old file or the whole new one, and nothing else."""
+    picture, seconds = export_model()
+    number = rng.choice([signal.SIGKILL] * 4 + [signal.SIGUSR1, signal.SIGALRM, signal.SIGTERM])
+    with Case(table=fixture) as case:
+        target = os.path.join(case.dir, "out.png")
+        with open(target, "wb") as f:
+            f.write(OLD_PICTURE)
+        case.run = Program([program, "--export", "out.png"], cwd=case.dir, env=headless_env(case.dir), stdin="null")
+        time.sleep(rng.uniform(0, 1.2 * seconds))
+        sent = time.monotonic()
+        case.run.send(number)
+        code = case.run.wait(LIMIT)
+        took = time.monotonic() - sent
+        if code not in (0, -number):
+            raise Failed(f"{number.name}: {describe(code)}")
+        names = left_in(case.dir)
+        if names != {"out.png"}:
+            # Killed between the link and the rename over the old file: the
+            # program's child that makes the two steps one, which SIGKILL does
+            # not end, may still be finishing them.
+            deadline = time.monotonic() + LIMIT
+            while working_in(os.path.realpath(case.dir)) and time.monotonic() < deadline:
+                time.sleep(0.001)
+            names = left_in(case.dir)
+        if names != {"out.png"}:
+            raise Failed(f"{number.name}: left {sorted(names)}")
+        with open(target, "rb") as f:
+            now = f.read()
+        if now != OLD_PICTURE and now != picture:
+            raise Failed(f"{number.name}: out.png is neither the old file nor the picture ({len(now)} bytes)")
+        if code == 0 and now != picture:
+            raise Failed(f"{number.name}: exit code 0 but the old file")
+        case.finish()
+        return took
+
+
+def export_file_size_limit(rng):
+    """--export under ulimit -f 1 over an existing file or none: exit code 1, one
+    line on standard error, the old file as it was, nothing else."""
+    existing = rng.random() < 0.5
+    with Case(table=fixture) as case:
+        target = os.path.join(case.dir, "out.png")
+        if existing:
+            with open(target, "wb") as f:
+                f.write(OLD_PICTURE)
+        start = time.monotonic()
+        case.run = Program([program, "--export", "out.png"], cwd=case.dir, env=headless_env(case.dir), stdin="null",
+                           limits=["--fsize=1024:unlimited", NO_CORE])
+        code = case.run.wait(SETTLE)
+        took = time.monotonic() - start
+        out, err = case.finish()
+        if code != 1 or out or err != "ornavel: out.png: cannot write: File too large":
+            raise Failed(f"{describe(code)}, output {out[:100]!r}, stderr {err[:200]!r}")
+        names = left_in(case.dir)
+        if names != ({"out.png"} if existing else set()):
+            raise Failed(f"left {sorted(names)}")
+        if existing:
+            with open(target, "rb") as f:
+                if f.read() != OLD_PICTURE:
+                    raise Failed("the old file changed")
+        return took
+
+
+def f12_file_size_limit(rng):
+    """The window under ulimit -f 1 on an X server of its own (its keys reach no
+    other run's window), F12 pressed 20 to 50 times, then ENTER: each press
+    fails with one line (standard error, a file, is itself cut off at the
+    limit), exit code 0, no signal, no file left."""
+    with XServer("640x480x24") as server, Case(table=os.path.join(root, "data", "elements.csv")) as case:
+        env = server.env(sanitizer_env(case.dir))
+        case.run = run = Program([program], cwd=case.dir, env=env, limits=["--fsize=1024:unlimited", NO_CORE])
+        if not run.until(lambda: run.handles(signal.SIGINT), SETTLE):
+            raise Failed(f"never installed its handlers; {describe(run.poll())}")
+        window = xwin.find_window(pid=run.pid, display=server.display, timeout=SETTLE, visible=False, alive=run.proc)
+        if window is None:
+            raise Failed(f"no window; {describe(run.poll())}")
+        presses = rng.randint(20, 50)
+        for _ in range(presses):
+            xwin.xdotool("key", "--window", window, "F12", display=server.display, check=True)
+        time.sleep(0.2)
+        run.write(b"\n")
+        sent = time.monotonic()
+        code = run.wait(LIMIT + 3)
+        took = time.monotonic() - sent
+        out, err = case.finish()
+        lines = err.split("\n") if err else []
+        complete = lines[:-1] if len(err.encode()) >= 1024 - 80 else lines  # the last may be cut off
+        bad = [line for line in complete
+               if not (line.startswith("ornavel: ornavel-") and line.endswith(".png: cannot write: File too large"))]
+        if code != 0 or out or not lines or bad:
+            raise Failed(f"{describe(code)} after {presses} presses, output {out[:100]!r}, stderr {err[:300]!r}")
+        names = left_in(case.dir)
+        if names:
+            raise Failed(f"left {sorted(names)}")
+        run.end()  # the program has exited (or is killed) before its server goes
+        return took
+
+
+FAULTS = [signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL]
+
+
+def fault_from_outside(rng):
+    """SIGSEGV, SIGBUS, SIGFPE or SIGILL sent by another process at the prompt,
+    while the table is read or in the key pause, on a terminal: killed by that
+    signal within 2 s, the terminal's mode as it was found."""
+    number = rng.choice(FAULTS)
+    phase = rng.choice(["prompt", "reading", "key_pause"])
+    with Case(table=None if phase == "reading" else fixture) as case:
+        target = case.endless_table("silent_fifo") if phase == "reading" else None
+        case.run = run = Program([program], cwd=case.dir, env=sanitizer_env(case.dir), stdin="terminal",
+                                 stdout="terminal", limits=[NO_CORE])
+        if not run.until(lambda: run.handles(signal.SIGINT), SETTLE):
+            raise Failed(f"{phase}: never installed its handlers; {describe(run.poll())}")
+        if phase == "reading":
+            if not run.until(lambda: run.open_file(target=target) is not None, SETTLE):
+                raise Failed(f"reading: the table was never seen open; {describe(run.poll())}")
+            time.sleep(rng.uniform(0, 0.3))
+        elif phase == "prompt":
+            time.sleep(rng.uniform(0, 0.5))
+        else:
+            run.send(signal.SIGINT)  # a break at the prompt, then the key pause
+            if not run.terminal.read(SETTLE, until=PAUSE_TEXT):
+                raise Failed(f"no key pause; {describe(run.poll())}; output {run.terminal.output[:200]!r}")
+            time.sleep(rng.uniform(0, 0.8))  # the pause's delay, then its wait
+        sent = time.monotonic()
+        run.send(number)
+        code = run.wait(LIMIT)
+        took = time.monotonic() - sent
+        if code != -number:
+            raise Failed(f"{phase}: {describe(code)} {LIMIT} s after {number.name}, expected killed by it")
+        case.finish()
+        return took
+
+
+NO_DISPLAY = "ornavel: cannot open a display: "
+FEW_DESCRIPTOR_LINES = ("ornavel: cannot make the signal pipe: Too many open files",
+                        "ornavel: elements.csv: Too many files",
+                        # libX11's own, when it cannot open the X authority file
+                        "Authorization required, but no authorization protocol specified", "")
+REPORT_5 = b"\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n"
+# UBSan's dynamic type check reads an object's memory through a pipe of its
+# own; with no descriptor left for it, it takes every object for a wrong one
+# ("member access within address ... which does not point to an object of
+# type ...", a different place for each limit: the check's own failure, not
+# the program's). Its suppression file would be read only at the first report,
+# when no descriptor is left to read it with, so these runs let that one check
+# go on (halt_on_error=0; the sanitizer build stops at every other report
+# whatever the option says) and take its reports out; any other report fails.
+VPTR_REPORT = re.compile(r"^\S+: runtime error: (member access within|member call on|downcast of) address "
+                         r"0x[0-9a-f]+ which does not point to an object of type '[^']+'$")
+VPTR_NOTES = re.compile(r"^(0x[0-9a-f]+: note: object has invalid vptr|<memory cannot be printed>)$")
+
+
+def few_descriptors(rng):
+    """ulimit -n 4 to 9, the small chart, ENTER on a pipe: the display fails to
+    open (255 and its fatal report) or the window shows the chart or says that
+    the table could not be opened (0); no sanitizer report but the dynamic type
+    check's above. Reports go to standard error: no descriptor may be left for
+    a log file."""
+    limit = rng.randint(4, 9)
+    with Case(table=fixture) as case:
+        env = dict(os.environ, SDL_RENDER_DRIVER="software", ASAN_OPTIONS="detect_leaks=0",
+                   UBSAN_OPTIONS="print_stacktrace=0:halt_on_error=0")
+        start = time.monotonic()
+        case.run = run = Program([program], cwd=case.dir, env=env, limits=[f"--nofile={limit}", NO_CORE])
+        run.write(b"\n")
+        run.close_keys()
+        code = run.wait(SETTLE)
+        took = time.monotonic() - start
+        err = run._text(run.err_path).decode(errors="replace")
+        lines = [line for line in err.split("\n") if not VPTR_REPORT.match(line) and not VPTR_NOTES.match(line)]
+        if any("Sanitizer" in line or "runtime error:" in line for line in lines):
+            raise Failed(f"ulimit -n {limit}: sanitizer report: {err[:300]!r}")
+        out = run.out()
+        said = [line for line in lines if line not in FEW_DESCRIPTOR_LINES]
+        if code == 255:
+            good = out == REPORT_5 and len(said) == 1 and said[0].startswith(NO_DISPLAY)
+        else:
+            good = code == 0 and not out and not said
+        if not good:
+            raise Failed(f"ulimit -n {limit}: {describe(code)}, output {out[:100]!r}, stderr {said[:4]!r}")
+        return took
+
+
+FILE_AND_LIMIT_ROWS = {
+    "export_killed": export_killed,
+    "export_file_size_limit": export_file_size_limit,
+    "f12_file_size_limit": f12_file_size_limit,
+    "fault_from_outside": fault_from_outside,
+    "few_descriptors": few_descriptors,
+}
+
+
 ROWS = {
     "dev_zero": sigterm_while_reading("dev_zero"),
     "fifo_without_writer": sigterm_while_reading("fifo_without_writer"),
@@ -238,6 +502,7 @@ ROWS = {
     "closed_stdin": closed_stdin,
     "stack_64k": stack_64k,
     "opengl_ulimit_v": opengl_ulimit_v,
+    **FILE_AND_LIMIT_ROWS,
 }
 
 if __name__ == "__main__":
