@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "program/chart_records.hpp"
 #include "program/main_sequence.hpp"
 #include "support/null_display.hpp"
 #include "support/memory_files.hpp"
@@ -30,16 +31,19 @@ struct Table {
   std::string bytes;
 };
 
-void bench_run_chart(benchmark::State& state, const Table* table) {
+// `keep`: with the records kept beside the picture, as the window keeps them
+// for its title and the explorer.
+void bench_run_chart(benchmark::State& state, const Table* table, bool keep) {
   MemoryFileSystem files;
   files.add(std::string(kTableName), table->bytes);
   for (auto _ : state) {
     ChartScreen screen;
+    std::unique_ptr<ChartRecords> records = keep ? std::make_unique<ChartRecords>(screen) : nullptr;
     testing::NullDisplay display;
     ScriptedKeyboard keyboard = ScriptedKeyboard::typing("\r");
     FakeConsole console;
     Devices devices{screen, display, keyboard, console, files};
-    const int exit_code = run_chart(devices);
+    const int exit_code = run_chart(devices, {}, nullptr, records.get());
     // A run that went to the prompt early (a reading error) would be no measure.
     if (exit_code != 0 || !console.errors.empty() || keyboard.waits != 1) {
       state.SkipWithError("the chart did not read the whole table");
@@ -94,12 +98,15 @@ int main(int argc, char** argv) {
   for (const Table* table : {&shipped, &records5000}) {
     const std::string prefix = std::string("chart/") + table->name + "/";
     std::printf("%s table: %zu bytes\n", table->name, table->bytes.size());
-    benchmark::RegisterBenchmark((prefix + "run_chart").c_str(), bench_run_chart, table)->UseRealTime();
+    benchmark::RegisterBenchmark((prefix + "run_chart").c_str(), bench_run_chart, table, false)->UseRealTime();
+    benchmark::RegisterBenchmark((prefix + "run_chart_kept").c_str(), bench_run_chart, table, true)->UseRealTime();
     benchmark::RegisterBenchmark((prefix + "one_read").c_str(), bench_one_read, table)->UseRealTime();
     Comparison c(std::string("run_chart, ") + table->name, prefix + "run_chart", prefix + "one_read",
                  Unit::kMicrosecondsPerRun);
     if (table == &records5000) c.below(1000.0);
     comparisons.push_back(c);
+    comparisons.push_back(Comparison(std::string("run_chart, records kept, ") + table->name, prefix + "run_chart_kept",
+                                     prefix + "run_chart", Unit::kMicrosecondsPerRun));
   }
   return run_and_compare(argc, argv, "Whole chart in process, us per run (baseline: one read() of the table)",
                          comparisons);

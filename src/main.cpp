@@ -8,6 +8,7 @@
 #include "program/chart_records.hpp"
 #include "program/check.hpp"
 #include "program/command_line.hpp"
+#include "program/explorer_data.hpp"
 #include "program/export.hpp"
 #include "program/main_sequence.hpp"
 #include "platform/png/png_file.hpp"
@@ -83,6 +84,20 @@ int check(const ornavel::RunRequest& request) {
   }
 }
 
+// --info and --chain: text on standard output, no window.
+int answer_about(const ornavel::RunRequest& request) {
+  using namespace ornavel;
+  PosixConsole console;
+  try {
+    PosixFileSystem files;
+    return request.mode == RunRequest::Mode::kInfo ? run_info(request.query, request.table, files, console)
+                                                   : run_chain(request.query, request.table, files, console);
+  } catch (const std::exception& e) {
+    console.diagnostic(std::string("ornavel: ") + e.what());
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +115,8 @@ int main(int argc, char** argv) {
   switch (command_line.request.mode) {
     case RunRequest::Mode::kExport: return write_picture(command_line.request);
     case RunRequest::Mode::kCheck: return check(command_line.request);
+    case RunRequest::Mode::kInfo:
+    case RunRequest::Mode::kChain: return answer_about(command_line.request);
     case RunRequest::Mode::kWindow: break;
   }
   return show_in_window(command_line.request, unreserved);

@@ -46,5 +46,37 @@ TEST(RecordNames, StoresAtMost24BytesWithControlBytesAsQuestionMarks) {
   EXPECT_EQ(names->name(8), "");
 }
 
+TEST(RecordNames, KeepsTheOtherFieldsEachAtItsLengthAndMarksWhatWasCut) {
+  auto names = std::make_unique<RecordNames>();
+  const std::string modes = "B-=100;" + std::string(100, 'x');
+  names->store_other(9, RecordNames::kModes, as_bytes(modes));
+  names->store_other(9, RecordNames::kSpin, as_bytes("1/2+\x1b"));
+  names->store_other(9, RecordNames::kYear, as_bytes("1932"), true);  // the reader saw more
+  names->store(9, as_bytes("1n"));
+  EXPECT_EQ(names->other(9, RecordNames::kModes), modes.substr(0, 96));
+  EXPECT_TRUE(names->cut(9, RecordNames::kModes));
+  EXPECT_EQ(names->field(9, 9), "1/2+?");
+  EXPECT_FALSE(names->cut(9, RecordNames::kSpin));
+  EXPECT_TRUE(names->cut(9, RecordNames::kYear));
+  EXPECT_EQ(names->field(9, 1), "1n");
+  EXPECT_FALSE(names->cut(9, RecordNames::kOthers));
+  // Neighbouring fields and records are left alone, and a shorter text
+  // leaves nothing of a longer one.
+  EXPECT_EQ(names->field(9, 4), "");
+  EXPECT_EQ(names->field(10, 8), "");
+  names->store_other(9, RecordNames::kModes, as_bytes("A=100"));
+  EXPECT_EQ(names->field(9, 8), "A=100");
+  EXPECT_FALSE(names->cut(9, RecordNames::kModes));
+  EXPECT_TRUE(names->cut(9, RecordNames::kYear));
+  names->store(9, as_bytes(std::string(25, 'n')));
+  EXPECT_TRUE(names->cut(9, RecordNames::kOthers));
+}
+
+TEST(RecordNames, ShownTextLeavesOutACharacterCutAtTheFullLength) {
+  EXPECT_EQ(shown_text(std::string(15, 'a') + "\xc3", 16), std::string(15, 'a'));
+  EXPECT_EQ(shown_text(std::string(14, 'a') + "\xc3", 16), std::string(14, 'a') + "?");
+  EXPECT_EQ(shown_text("\xe2\x80\xa6", 16), "\xe2\x80\xa6");
+}
+
 }  // namespace
 }  // namespace ornavel

@@ -528,6 +528,46 @@ TEST(TableReader, KeepsEachStoredRecordsFirstField) {
   }
 }
 
+TEST(TableReader, KeepsFieldsFourFiveEightNineAndTenAsText) {
+  using N = RecordNames;
+  const std::string long_modes = "\"" + std::string(200, 'm') + "\"";
+  const std::string table = std::string(kHeader) +
+                            "238U,98,216,92,146,4.463e9,y,\"IS=99.2742 10;A=100\",\"0+\",1896\r\n"
+                            "x, 1 , 2 ,  7.50 ,&H1F,1,s," + long_modes + ",\"a,\r\nb\",  19 99  \r\n"
+                            "y,1,2,0,0,1,s,\"" + std::string(96, 'e') + "\",,\r\n";
+  for (std::size_t chunk : {0u, 1u, 5u}) {
+    MemoryInputFile file(table);
+    file.chunks_of(chunk);
+    auto names = std::make_unique<RecordNames>();
+    const TableResult r = read_table(file, names.get());
+    ASSERT_EQ(r.error, 0);
+    ASSERT_EQ(r.count, 3);
+    EXPECT_EQ(names->field(1, 4), "92");
+    EXPECT_EQ(names->field(1, 5), "146");
+    EXPECT_EQ(names->field(1, 8), "IS=99.2742 10;A=100");
+    EXPECT_EQ(names->field(1, 9), "0+");
+    EXPECT_EQ(names->field(1, 10), "1896");
+    EXPECT_EQ(names->number(1, N::kZ), 92.0f);
+    EXPECT_EQ(names->number(1, N::kN), 146.0f);
+    for (N::Other which : {N::kZ, N::kN, N::kModes, N::kSpin, N::kYear, N::kOthers}) EXPECT_FALSE(names->cut(1, which));
+    // Numbers as their text after the leading blanks, and as the number rules read them.
+    EXPECT_EQ(names->field(2, 4), "7.50");
+    EXPECT_EQ(names->field(2, 5), "&H1F");
+    EXPECT_EQ(names->number(2, N::kZ), 7.5f);
+    EXPECT_EQ(names->number(2, N::kN), 31.0f);
+    EXPECT_EQ(names->field(2, 8), std::string(96, 'm'));
+    EXPECT_TRUE(names->cut(2, N::kModes));
+    EXPECT_EQ(names->field(2, 9), "a,??b");
+    EXPECT_EQ(names->field(2, 10), "19 99");
+    // Exactly the length kept is not cut.
+    EXPECT_EQ(names->field(3, 8), std::string(96, 'e'));
+    EXPECT_FALSE(names->cut(3, N::kModes));
+    EXPECT_EQ(names->field(3, 9), "");
+    EXPECT_EQ(names->field(3, 2), "");  // fields the store does not keep
+    expect_record(r, 2, 1, 2, 1.0f, unit("s "));
+  }
+}
+
 TEST(TableReader, KeepsNamesOnlyForStoredRecords) {
   std::string table = kHeader;
   for (int k = 1; k <= 5001; ++k) table += "r" + std::to_string(k) + ",1,2,0,0,1,s,,,\r\n";

@@ -84,6 +84,18 @@ UnitKind unit_kind(UnitCode folded) {
   return UnitKind::kTime;
 }
 
+std::optional<double> seconds_in_unit(UnitCode folded) {
+  const Unit* unit = find_unit(folded);
+  if (unit == nullptr) return std::nullopt;
+  switch (unit->action) {
+    case UnitAction::kBrightest:
+    case UnitAction::kMarker: return std::nullopt;
+    case UnitAction::kSeconds: return 1.0;
+    case UnitAction::kScale: break;
+  }
+  return static_cast<double>(unit->factor);
+}
+
 float ln10_constant() {
   const float ten = 10.0f;
   return static_cast<float>(natural_log(ten));

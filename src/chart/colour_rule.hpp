@@ -1,6 +1,8 @@
 #pragma once
 // Durations to colour indices: seconds by the unit table, then one grey step
 // per factor 10^(2/3) of the decimal logarithm, 1 s at grey 15.
+#include <optional>
+
 #include "chart/record_store.hpp"
 #include "runctl/trap.hpp"
 
@@ -17,6 +19,10 @@ enum class UnitKind : std::uint8_t {
   kTime,        // a unit of time: the duration decides
 };
 UnitKind unit_kind(UnitCode folded);
+
+// Seconds in one of a unit of time, as the unit table stores the factor (1
+// for "s "); none for a code that is no unit of time.
+std::optional<double> seconds_in_unit(UnitCode folded);
 
 // ln 10 computed from the 32-bit float 10 and rounded to a 32-bit float.
 float ln10_constant();

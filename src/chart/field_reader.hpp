@@ -49,25 +49,32 @@ class TextValue {
   std::array<std::uint8_t, kTextValueWindow> window_{};
 };
 
-// The first bytes of a text field's value, up to kSize: what the record's
-// name needs.
+// The first bytes of a text field's value, up to a limit of at most kSize:
+// what the record's kept texts need, and whether the value went on beyond it.
 class TextHead {
  public:
   static constexpr bool kKept = true;
-  static constexpr std::size_t kSize = 24;
+  static constexpr std::size_t kSize = 96;
 
-  void clear() { size_ = 0; }
-  bool wants() const { return size_ < kSize; }
+  explicit TextHead(std::size_t limit) : limit_(std::min(limit, kSize)) {}
+
+  void clear() { size_ = 0; cut_ = false; }
+  // Bytes beyond the limit are still wanted until one has been seen.
+  bool wants() const { return !cut_; }
   void put(Bytes run) {
-    const std::size_t n = std::min(kSize - size_, run.size());
+    const std::size_t n = std::min(limit_ - size_, run.size());
     std::copy_n(run.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
     size_ += n;
+    if (n < run.size()) cut_ = true;
   }
   Bytes bytes() const { return {bytes_.data(), size_}; }
+  bool cut() const { return cut_; }
 
  private:
   std::array<std::uint8_t, kSize> bytes_{};
+  std::size_t limit_;
   std::size_t size_ = 0;
+  bool cut_ = false;
 };
 
 // Reads fields one at a time from the data table's bytes.

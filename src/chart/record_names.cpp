@@ -1,6 +1,7 @@
 #include "chart/record_names.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace ornavel {
 namespace {
@@ -36,31 +37,68 @@ int utf8_length(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-void RecordNames::store(std::size_t k, Bytes value) {
-  std::array<char, kLength>& name = names[k];
-  const std::size_t n = std::min(value.size(), kLength);
+namespace {
+
+constexpr std::size_t offset_of(RecordNames::Other which) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < which; ++i) at += RecordNames::kOtherLength[i];
+  return at;
+}
+static_assert(offset_of(RecordNames::kOthers) == RecordNames::kOtherBytes);
+
+// Copies `value` into `slot` (control bytes as '?', the rest NUL): true when
+// it did not fit.
+bool keep(std::span<char> slot, Bytes value) {
+  const std::size_t n = std::min(value.size(), slot.size());
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t b = value[i];
-    name[i] = (b < 0x20 || b == 0x7F) ? '?' : static_cast<char>(b);
+    slot[i] = (b < 0x20 || b == 0x7F) ? '?' : static_cast<char>(b);
   }
-  std::fill(name.begin() + static_cast<std::ptrdiff_t>(n), name.end(), '\0');
+  std::fill(slot.begin() + static_cast<std::ptrdiff_t>(n), slot.end(), '\0');
+  return value.size() > slot.size();
 }
 
-std::string_view RecordNames::name(std::size_t k) const {
-  const std::array<char, kLength>& name = names[k];
-  return {name.data(), static_cast<std::size_t>(std::find(name.begin(), name.end(), '\0') - name.begin())};
+std::string_view kept(std::span<const char> slot) {
+  return {slot.data(), static_cast<std::size_t>(std::find(slot.begin(), slot.end(), '\0') - slot.begin())};
+}
+
+}  // namespace
+
+void RecordNames::store(std::size_t k, Bytes value, bool cut) {
+  const bool longer = keep(names[k], value) || cut;
+  cut_[k] = static_cast<std::uint8_t>((cut_[k] & ~(1u << kOthers)) | (longer ? 1u << kOthers : 0u));
+}
+
+std::string_view RecordNames::name(std::size_t k) const { return kept(names[k]); }
+
+void RecordNames::store_other(std::size_t k, Other which, Bytes value, bool cut) {
+  const std::span<char> slot(others[k].data() + offset_of(which), kOtherLength[which]);
+  const bool longer = keep(slot, value) || cut;
+  cut_[k] = static_cast<std::uint8_t>((cut_[k] & ~(1u << which)) | (longer ? 1u << which : 0u));
+}
+
+std::string_view RecordNames::other(std::size_t k, Other which) const {
+  return kept(std::span<const char>(others[k].data() + offset_of(which), kOtherLength[which]));
+}
+
+std::string_view RecordNames::field(std::size_t k, int field) const {
+  if (field == 1) return name(k);
+  for (std::size_t i = 0; i < kOthers; ++i) {
+    if (kFieldOf[i] == field) return other(k, static_cast<Other>(i));
+  }
+  return {};
 }
 
 namespace {
 
-std::string as_utf8(std::string_view text, bool cut_at_full_length) {
+std::string as_utf8(std::string_view text, std::size_t full_length) {
   std::string shown;
   for (std::size_t at = 0; at < text.size();) {
     const int length = utf8_length(text, at);
     if (length > 0) {
       shown.append(text.substr(at, static_cast<std::size_t>(length)));
       at += static_cast<std::size_t>(length);
-    } else if (length < 0 && cut_at_full_length && text.size() == RecordNames::kLength) {
+    } else if (length < 0 && full_length != 0 && text.size() == full_length) {
       break;  // cut off by the store's length
     } else {
       shown += '?';
@@ -72,8 +110,10 @@ std::string as_utf8(std::string_view text, bool cut_at_full_length) {
 
 }  // namespace
 
-std::string shown_name(std::string_view stored) { return as_utf8(stored, true); }
+std::string shown_name(std::string_view stored) { return as_utf8(stored, RecordNames::kLength); }
 
-std::string valid_utf8(std::string_view text) { return as_utf8(text, false); }
+std::string valid_utf8(std::string_view text) { return as_utf8(text, 0); }
+
+std::string shown_text(std::string_view stored, std::size_t length) { return as_utf8(stored, length); }
 
 }  // namespace ornavel

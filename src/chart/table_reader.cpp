@@ -11,7 +11,10 @@ struct TableReader::Impl {
   FieldReader fields;
   TextValue duration_text{kTextValueWindow};
   TextValue unit_text{0};
-  TextHead name;
+  TextHead name{RecordNames::kLength};
+  std::array<TextHead, 3> texts{TextHead(RecordNames::kOtherLength[RecordNames::kModes]),
+                                TextHead(RecordNames::kOtherLength[RecordNames::kSpin]),
+                                TextHead(RecordNames::kOtherLength[RecordNames::kYear])};
 };
 
 TableReader::TableReader(InputFile& file) : impl_(std::make_unique<Impl>(file)) {}
@@ -69,9 +72,10 @@ void TableReader::read_fields(RecordStore& store, std::int64_t k) {
   // A record begins a line when the one before it ended at a line end.
   const bool begins_line = after_line_end_;
   begin_field<kWatched>(k, 1);
-  if (names_ != nullptr && kept) {
+  const bool keep_texts = names_ != nullptr && kept;
+  if (keep_texts) {
     fields.read_text(impl_->name);
-    names_->store(slot, impl_->name.bytes());
+    names_->store(slot, impl_->name.bytes(), impl_->name.cut());
   } else {
     fields.skip_text();
   }
@@ -91,7 +95,13 @@ void TableReader::read_fields(RecordStore& store, std::int64_t k) {
   if (kept) store.column[slot] = column;
   for (int field = 4; field <= 5; ++field) {
     begin_field<kWatched>(k, field);
-    float_field_value(number_text<kWatched>(k));
+    const Bytes text = number_text<kWatched>(k);
+    const float value = float_field_value(text);
+    if (keep_texts) {
+      const RecordNames::Other which = field == 4 ? RecordNames::kZ : RecordNames::kN;
+      names_->store_other(slot, which, text);
+      names_->store_number(slot, which, value);
+    }
   }
   begin_field<kWatched>(k, 6);
   TextValue& duration_text = impl_->duration_text;
@@ -109,7 +119,14 @@ void TableReader::read_fields(RecordStore& store, std::int64_t k) {
   for (int field = 8; field <= 10; ++field) {
     begin_field<kWatched>(k, field);
     const std::uint64_t line_ends = fields.line_ends();
-    fields.skip_text();
+    if (keep_texts) {
+      TextHead& text = impl_->texts[static_cast<std::size_t>(field - 8)];
+      fields.read_text(text);
+      names_->store_other(slot, static_cast<RecordNames::Other>(RecordNames::kModes + (field - 8)), text.bytes(),
+                          text.cut());
+    } else {
+      fields.skip_text();
+    }
     if (field == 10) after_line_end_ = fields.line_ends() != line_ends;
   }
 

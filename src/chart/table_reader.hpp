@@ -37,8 +37,8 @@ class TableReader {
   // Shows the reading to `observer` from here on (null: to nobody). What is
   // read, stored and raised stays the same.
   void observe(TableObserver* observer);
-  // Keeps the first field of every stored record in `names` from here on
-  // (null: nowhere). What is read, stored and raised stays the same.
+  // Keeps fields 1, 4, 5, 8, 9 and 10 of every stored record in `names` from
+  // here on (null: nowhere). What is read, stored and raised stays the same.
   void keep_names(RecordNames* names) { names_ = names; }
 
   // For messages, lines as an editor counts them (a line ends at LF, CR LF or

@@ -42,8 +42,17 @@ std::string plain_title(const TableChoice& table) {
 
 ChartRecords::ChartRecords(const ChartScreen& screen) : screen_(screen) {}
 
+void ChartRecords::read_stopped(const RecordStore& store, std::int64_t count, std::string why) {
+  *store_ = store;
+  stopped_ = true;
+  count_read_ = count;
+  why_stopped_ = std::move(why);
+}
+
 void ChartRecords::drawn(const RecordStore& store, std::int64_t count) {
   *store_ = store;
+  read_ = true;
+  count_read_ = count;
   const std::int64_t last = std::min<std::int64_t>(count, RecordStore::kCapacity);
   for (std::int64_t k = 1; k <= last; ++k) {
     const auto slot = static_cast<std::size_t>(k);

@@ -32,6 +32,19 @@ class ChartRecords final : public PointerTitles {
   void plotted(std::size_t k, std::uint8_t colour) { colours_[k] = colour; }
   // The plot loop is over: records 1..min(count, 5000) of `store` are on the picture.
   void drawn(const RecordStore& store, std::int64_t count);
+  // The reading stopped at record `count` (0: in the header) for the reason
+  // the chart's first message gave; nothing is drawn.
+  void read_stopped(const RecordStore& store, std::int64_t count, std::string why);
+
+  // What the explorer builds on: the records as stored, their kept fields,
+  // the colours they got, how the reading ended.
+  const RecordStore& store() const { return *store_; }
+  const RecordNames& texts() const { return *names_; }
+  const std::array<std::uint8_t, RecordStore::kCapacity + 1>& colours() const { return colours_; }
+  bool read() const { return read_; }
+  bool stopped() const { return stopped_; }
+  std::int64_t count() const { return count_read_; }
+  const std::string& why_stopped() const { return why_stopped_; }
 
   // "Ornavel — 238U: 4.463e9 y, grey 40 — row 98, column 216" over a record's
   // pixel, "(+N more)" after it when others drew it before; "Ornavel — row 5,
@@ -45,6 +58,10 @@ class ChartRecords final : public PointerTitles {
   std::unique_ptr<RecordNames> names_ = std::make_unique<RecordNames>();
   std::unique_ptr<RecordStore> store_ = std::make_unique<RecordStore>();
   std::array<std::uint8_t, RecordStore::kCapacity + 1> colours_{};
+  bool read_ = false;     // drawn() was called
+  bool stopped_ = false;  // read_stopped() was called
+  std::int64_t count_read_ = 0;
+  std::string why_stopped_;
   // By pixel: the last record drawn there (0: none) and how many were.
   std::vector<std::uint16_t> last_ = std::vector<std::uint16_t>(ChartScreen::kWidth * ChartScreen::kHeight);
   std::vector<std::uint16_t> count_ = std::vector<std::uint16_t>(ChartScreen::kWidth * ChartScreen::kHeight);

@@ -20,6 +20,7 @@ constexpr std::string_view kUsageStart =
     "Usage: ornavel [--aspect] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
     "       ornavel --check [FILE]\n"
+    "       ornavel --info QUERY [FILE] | --chain QUERY [FILE]\n"
     "       ornavel --help | --version\n"
     "\n"
     "Reads the table FILE (without it, elements.csv from the current directory)\n"
@@ -46,6 +47,14 @@ constexpr std::string_view kUsageOptions =
     "                        list what makes the chart differ from what it seems to\n"
     "                        say, as FILE:LINE:COLUMN: record N, field F: message\n"
     "                          ornavel --check ~/tables/light.csv\n"
+    "  --info QUERY          open no window: print every field of the first record\n"
+    "                        the search finds (238U, U-238, uranium 238, Z=92),\n"
+    "                        its half-life in seconds and its old grey\n"
+    "                          ornavel --info uranium-238\n"
+    "  --chain QUERY         open no window: print that record's decay chain by the\n"
+    "                        largest branch, one step a line: parent, mode,\n"
+    "                        daughter, half-life\n"
+    "                          ornavel --chain 238U\n"
     "  --help                show this text and exit\n"
     "  --version             show the version and exit: ornavel --version\n"
     "  --                    every argument after it is the table: ornavel -- --odd.csv\n"
@@ -56,6 +65,7 @@ constexpr std::string_view kUsageOptions =
     "Exit status: 0; 1 when --export cannot write its picture; 2 for a command\n"
     "line the program cannot follow; 255 after a fatal report. --check: 0 for a\n"
     "table without findings, 1 with findings, 2 for one that cannot be read.\n"
+    "--info and --chain: 0, or 1 when no record matches.\n"
     "More in the manual page ornavel(1).\n";
 
 std::string usage() {
@@ -123,6 +133,20 @@ class Parser {
       if (name == "--check") {
         if (inline_value) return Mistake{"ornavel: option '--check' takes no value"};
         if (Stop stop = take_mode(request, RunRequest::Mode::kCheck, name); !std::holds_alternative<std::monostate>(stop)) return stop;
+        continue;
+      }
+      if (name == "--info" || name == "--chain") {
+        std::string_view value;
+        if (inline_value) {
+          value = *inline_value;
+        } else if (i_ + 1 < argc_) {
+          value = arg(++i_);
+        } else {
+          return Mistake{"ornavel: option '" + std::string(name) + "' needs a value"};
+        }
+        const auto mode = name == "--info" ? RunRequest::Mode::kInfo : RunRequest::Mode::kChain;
+        if (Stop stop = take_mode(request, mode, name); !std::holds_alternative<std::monostate>(stop)) return stop;
+        request.query = std::string(value);
         continue;
       }
       if (name == "--table" || name == "--export" || name == "--scale") {

@@ -14,12 +14,13 @@ inline constexpr int kExitUsage = 2;  // a command line the program cannot follo
 
 // What the program is asked to do when it runs.
 struct RunRequest {
-  enum class Mode { kWindow, kExport, kCheck };
+  enum class Mode { kWindow, kExport, kCheck, kInfo, kChain };
   Mode mode = Mode::kWindow;
   TableChoice table;      // FILE or --table FILE; empty path: elements.csv
   std::string picture;    // --export: the PNG file to write
   int scale = 1;          // --scale: 1..kMaxScale
   bool aspect = false;    // --aspect: the window at the old screen's 4:3
+  std::string query;      // --info, --chain: the record to find
 };
 
 inline constexpr int kMaxScale = 8;

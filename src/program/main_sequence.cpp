@@ -109,6 +109,7 @@ class MainSequence {
       });
     } catch (const ExitPromptJump&) {
       report_reading_failure();
+      if (records_ != nullptr) records_->read_stopped(*store_, record_count_, first_failure_);
       return false;
     }
     if (record_count_ > RecordStore::kCapacity) {
@@ -149,18 +150,24 @@ class MainSequence {
     step(15, 2, [&] { answer_ = read_answer_line(d_.screen, d_.keyboard); }, kLabelExit);
   }
 
+  // One line of a reading's failure; the first is kept for the explorer.
+  void failure(const std::string& line) {
+    if (first_failure_.empty()) first_failure_ = line;
+    d_.console.diagnostic(line);
+  }
+
   void report_reading_failure() {
     const StepId at = control_.last_trapped_at();
     if (at.step == 8 && table_.path.empty() && control_.last_trapped() == err::kFileNotFound) {
-      d_.console.diagnostic(no_table_here());
+      failure(no_table_here());
       return;
     }
     if (at.step != 10 && at.step != 11) {
-      d_.console.diagnostic("ornavel: " + table_name_ + ": " + std::string(error_message(control_.last_trapped())));
+      failure("ornavel: " + table_name_ + ": " + std::string(error_message(control_.last_trapped())));
       return;
     }
     const std::string field = ", field " + std::to_string(reader_->field_number()) + ": ";
-    d_.console.diagnostic(at_line(reader_->field_line()) +
+    failure(at_line(reader_->field_line()) +
                           (at.step == 10 ? "header" : "record " + std::to_string(record_count_)) + field +
                           std::string(error_message(control_.last_trapped())));
     explain_shifted_fields();
@@ -177,7 +184,7 @@ class MainSequence {
     const auto lone = reader_->lone_line_feeds();
     const bool slid = lone && lone->moved_fields();
     if (slid) {
-      d_.console.diagnostic(at_line(lone->first.line) + "line " + std::to_string(lone->first.line) +
+      failure(at_line(lone->first.line) + "line " + std::to_string(lone->first.line) +
                             " ends with LF alone, which ends no field; the table needs CR LF line ends");
     }
     const auto inside = reader_->first_record_inside_a_line();
@@ -188,7 +195,7 @@ class MainSequence {
     const std::string record = "record " + std::to_string(inside->record);
     const std::string line = std::to_string(inside->line);
     if (inside->previous_line == inside->line) {
-      d_.console.diagnostic(at_line(inside->line) + record + " began inside line " + line + ", after the ten fields of " +
+      failure(at_line(inside->line) + record + " began inside line " + line + ", after the ten fields of " +
                             before + ": the line holds more than ten fields");
       return;
     }
@@ -197,7 +204,7 @@ class MainSequence {
         inside->line == inside->previous_line + 1
             ? "line " + first + " holds"
             : "lines " + first + " to " + std::to_string(inside->line - 1) + " hold together";
-    d_.console.diagnostic(at_line(inside->previous_line) + before + " began in line " + first +
+    failure(at_line(inside->previous_line) + before + " began in line " + first +
                           " and ended inside line " + line + ", where " + record + " began: " + short_lines +
                           " fewer than ten fields");
   }
@@ -226,6 +233,7 @@ class MainSequence {
   float ln10_ = 0;
   float colour_index_ = 0;
   std::string answer_;
+  std::string first_failure_;
 };
 
 }  // namespace
