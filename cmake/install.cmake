@@ -110,8 +110,10 @@ turns every half-life into a grey level on a logarithmic scale and plots one
 pixel per nuclide on a 320x200, 256-colour screen in a window, then waits for
 ENTER. The table that comes with the package, the ground states of the
 NUBASE2020 evaluation, is in ${ORNAVEL_TABLE_DIR}.")
-# The libraries the binary links (SDL2 and the C++ runtime) decide the
-# dependencies; dpkg-shlibdeps (from dpkg-dev) works them out.
+# The libraries the binary links (SDL2, cairo and the C++ runtime) decide the
+# dependencies; dpkg-shlibdeps (from dpkg-dev) works them out. The explorer's
+# text asks fontconfig for DejaVu Sans, which no library brings.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 
 include(CPack)

@@ -10,6 +10,7 @@
 #include "program/command_line.hpp"
 #include "program/explorer_data.hpp"
 #include "program/export.hpp"
+#include "program/figure_export.hpp"
 #include "program/main_sequence.hpp"
 #include "platform/png/png_file.hpp"
 #include "platform/posix/posix_console.hpp"
@@ -65,6 +66,7 @@ int write_picture(const ornavel::RunRequest& request) {
   try {
     PosixFileSystem files;
     PngPictureFiles pictures;
+    if (!request.view.empty()) return run_figure_export(request, files, console, pictures);
     return run_export(request, files, console, pictures);
   } catch (const std::exception& e) {
     console.diagnostic(std::string("ornavel: ") + e.what());

@@ -130,6 +130,37 @@ TEST(CommandLine, TablesAndPicturesThatRun) {
   }
 }
 
+// --export with --view: the explorer's whole chart as a figure of --size.
+TEST(CommandLine, FiguresOfAView) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::string picture, view;
+    int width, height;
+  };
+  const Case cases[] = {
+      {{"--export", "c.svg", "--view", "decay"}, "c.svg", "decay", 1600, 1000},
+      {{"--view=half-life", "--export=out/C.PDF", "--size=1200x800"}, "out/C.PDF", "half-life", 1200, 800},
+      {{"--export", "c.png", "--view", "grey", "--size", "64X16384"}, "c.png", "grey", 64, 16384},
+      {{"t.csv", "--size", "3840x2160", "--export", "c.svg", "--view", "year"}, "c.svg", "year", 3840, 2160},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture + " " + c.view);
+    const Outcome o = run(c.arguments);
+    ASSERT_FALSE(o.code.has_value()) << o.err;
+    EXPECT_EQ(o.request.mode, RunRequest::Mode::kExport);
+    EXPECT_EQ(o.request.picture, c.picture);
+    EXPECT_EQ(o.request.view, c.view);
+    EXPECT_EQ(o.request.figure_width, c.width);
+    EXPECT_EQ(o.request.figure_height, c.height);
+  }
+  // Without --view the picture, as always.
+  EXPECT_EQ(run({"--export", "c.png"}).request.view, "");
+  const Outcome around = run({"--export", "c.png", "--view", "decay", "--around", "uranium 238"});
+  ASSERT_FALSE(around.code.has_value()) << around.err;
+  EXPECT_EQ(around.request.around, "uranium 238");
+  EXPECT_EQ(run({"--export", "c.png", "--view", "decay"}).request.around, "");
+}
+
 // A command line the program cannot follow: one line on standard error,
 // nothing on standard output, status 2, the first mistake named.
 TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
@@ -137,7 +168,7 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
     std::vector<const char*> arguments;
     std::string line;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {{"--x"}, "ornavel: unknown option '--x'"},
       {{"-h"}, "ornavel: unknown option '-h'"},
       {{"-"}, "ornavel: unknown option '-'"},
@@ -179,7 +210,36 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
       {{"--aspect", "--aspect"}, "ornavel: option '--aspect' given twice"},
       {{"--aspect", "--export", "c.png"}, "ornavel: option '--aspect' is for the window, not '--export'"},
       {{"--check", "--aspect"}, "ornavel: option '--aspect' is for the window, not '--check'"},
+      // The explorer's view as a figure.
+      {{"--export", "c.svg"}, "ornavel: a figure 'c.svg' needs '--view NAME'"},
+      {{"--export", "c.PDF", "t.csv"}, "ornavel: a figure 'c.PDF' needs '--view NAME'"},
+      {{"--view", "decay", "--export", "c.txt"},
+       "ornavel: '--export' needs a file name ending in .svg, .pdf or .png, not 'c.txt'"},
+      {{"--view", "decay", "--export", "dir/.svg"},
+       "ornavel: '--export' needs a file name ending in .svg, .pdf or .png, not 'dir/.svg'"},
+      {{"--export", "c.svg", "--view", "rainbow"},
+       "ornavel: '--view' takes grey, half-life, decay or year, not 'rainbow'"},
+      {{"--export", "c.svg", "--view", "Decay"},
+       "ornavel: '--view' takes grey, half-life, decay or year, not 'Decay'"},
+      {{"--export", "c.svg", "--view"}, "ornavel: option '--view' needs a value"},
+      {{"--export", "c.svg", "--view=grey", "--view=decay"}, "ornavel: option '--view' given twice"},
+      {{"--view", "decay"}, "ornavel: option '--view' goes with '--export'"},
+      {{"--check", "--view", "decay"}, "ornavel: option '--view' goes with '--export'"},
+      {{"--export", "c.png", "--size", "800x600"}, "ornavel: option '--size' goes with '--view'"},
+      {{"--export", "c.png", "--view", "grey", "--scale", "2"},
+       "ornavel: options '--scale' and '--view' do not go together (a figure's size is '--size')"},
+      {{"--export", "c.svg", "--view", "grey", "--size", "800x600", "--size", "800x600"},
+       "ornavel: option '--size' given twice"},
+      {{"--export", "c.png", "--around", "208Pb"}, "ornavel: option '--around' goes with '--view'"},
+      {{"--export", "c.png", "--view", "grey", "--around="}, "ornavel: '--around' needs a record to find"},
+      {{"--export", "c.png", "--view", "grey", "--around", "U", "--around", "Pb"},
+       "ornavel: option '--around' given twice"},
   };
+  for (const char* size : {"800", "800x", "x600", "63x600", "800x16385", "800X600X2", "-800x600", "800x 600",
+                           "0800x600x", "123456x600"}) {
+    cases.push_back({{"--export", "c.svg", "--view", "grey", "--size", size},
+                     std::string("ornavel: '--size' takes WIDTHxHEIGHT, each from 64 to 16384, not '") + size + "'"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const Outcome o = run(c.arguments);

@@ -45,6 +45,21 @@ class RecordingPictures final : public PictureFiles {
     written.push_back(std::move(w));
     return true;
   }
+  bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
+                  std::string& failure) override {
+    if (!refuse.empty()) {
+      failure = refuse;
+      return false;
+    }
+    files.push_back({path, existing, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+    return true;
+  }
+  struct File {
+    std::string path;
+    Existing existing{};
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<File> files;
   std::vector<Written> written;
   std::string refuse;
 };

@@ -429,6 +429,11 @@ class RecordingPictures final : public PictureFiles {
     failure = refuse;
     return false;
   }
+  bool write_file(const std::string&, std::span<const std::uint8_t>, Existing, std::string& failure) override {
+    ADD_FAILURE() << "the picture key writes a picture, not a file's bytes";
+    failure = "not a picture";
+    return false;
+  }
   std::vector<std::string> paths;
   std::vector<int> scales;
   std::vector<bool> kept;

@@ -1,5 +1,7 @@
 #pragma once
 // The picture written to a file: what the export and the screenshot key use.
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "devices/frame.hpp"
@@ -18,6 +20,10 @@ class PictureFiles {
   // `failure` saying why in a few words (without the path), when no file was written.
   virtual bool write_png(const std::string& path, const FrameView& frame, int scale, Existing existing,
                          std::string& failure) = 0;
+  // Writes `bytes` as they are (a figure already encoded) at `path`, the same
+  // way: whole or not at all, an existing file replaced or kept as asked.
+  virtual bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
+                          std::string& failure) = 0;
 };
 
 // The 8-bit colour of a 6-bit level: the full range, 63 becomes 255.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "explorer/colour_views.hpp"
 #include "program/installed_table.hpp"
 #include "program/printable.hpp"
 #include "program/version.hpp"
@@ -19,6 +20,8 @@ constexpr int kExitFailure = 255;
 constexpr std::string_view kUsageStart =
     "Usage: ornavel [--aspect] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
+    "       ornavel --export FIGURE.svg|.pdf|.png --view NAME [--size WxH]\n"
+    "               [--around QUERY] [FILE]\n"
     "       ornavel --check [FILE]\n"
     "       ornavel --info QUERY [FILE] | --chain QUERY [FILE]\n"
     "       ornavel --help | --version\n"
@@ -43,6 +46,17 @@ constexpr std::string_view kUsageOptions =
     "                          ornavel --export chart.png\n"
     "  --scale N             with --export: each pixel as N x N (1 to 8; 1 if not given)\n"
     "                          ornavel --export chart-960x600.png --scale 3\n"
+    "  --view NAME           with --export: write the explorer's whole chart instead,\n"
+    "                        coloured by the view NAME (grey, half-life, decay or\n"
+    "                        year), with its axes and legend; SVG and PDF as vectors\n"
+    "                          ornavel --export chart.svg --view decay\n"
+    "  --size WxH            with --view: the figure's size in pixels (64 to 16384\n"
+    "                        each; 1600x1000 if not given)\n"
+    "                          ornavel --export chart.pdf --view half-life --size 1200x800\n"
+    "  --around QUERY        with --view: the region around the record a search for\n"
+    "                        QUERY finds (208Pb, lead-208, Z=82 ...), at the closest\n"
+    "                        zoom, names and half-lives shown\n"
+    "                          ornavel --export lead.png --view decay --around 208Pb\n"
     "  --check               open no window: read the table by the chart's rules and\n"
     "                        list what makes the chart differ from what it seems to\n"
     "                        say, as FILE:LINE:COLUMN: record N, field F: message\n"
@@ -62,9 +76,10 @@ constexpr std::string_view kUsageOptions =
     "In the window, the title names the record under the pointer, and F12 saves\n"
     "the picture to ornavel-YYYYMMDD-HHMMSS.png in the current directory.\n"
     "\n"
-    "Exit status: 0; 1 when --export cannot write its picture; 2 for a command\n"
-    "line the program cannot follow; 255 after a fatal report. --check: 0 for a\n"
-    "table without findings, 1 with findings, 2 for one that cannot be read.\n"
+    "Exit status: 0; 1 when --export cannot write its file (or --around finds no\n"
+    "record); 2 for a command line the program cannot follow; 255 after a fatal\n"
+    "report. --check: 0 for a table without findings, 1 with findings, 2 for one\n"
+    "that cannot be read.\n"
     "--info and --chain: 0, or 1 when no record matches.\n"
     "More in the manual page ornavel(1).\n";
 
@@ -85,12 +100,28 @@ int answer(std::string_view text, std::ostream& out, std::ostream& err) {
   return kExitFailure;
 }
 
-bool ends_with_png(std::string_view name) {
+// Whether `name` ends in `.ext` (three letters, any case) after a name.
+bool ends_with(std::string_view name, std::string_view ext) {
   if (name.size() < 5) return false;  // a name before the suffix
   std::string_view suffix = name.substr(name.size() - 4);
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return suffix[0] == '.' && lower(suffix[1]) == 'p' && lower(suffix[2]) == 'n' && lower(suffix[3]) == 'g' &&
+  return suffix[0] == '.' && lower(suffix[1]) == ext[0] && lower(suffix[2]) == ext[1] && lower(suffix[3]) == ext[2] &&
          name[name.size() - 5] != '/';
+}
+bool ends_with_png(std::string_view name) { return ends_with(name, "png"); }
+bool names_a_figure(std::string_view name) {
+  return ends_with(name, "png") || ends_with(name, "svg") || ends_with(name, "pdf");
+}
+
+// "grey, half-life, decay or year": the views --view knows.
+std::string view_names() {
+  std::string names;
+  explorer::View view = explorer::View::kOldGrey;
+  for (std::size_t i = 0; i < explorer::kViewCount; ++i, view = explorer::next_view(view)) {
+    if (i > 0) names += i + 1 == explorer::kViewCount ? " or " : ", ";
+    names += explorer::view_name(view);
+  }
+  return names;
 }
 
 // Walks the arguments; the first answer or mistake stops the walk.
@@ -149,7 +180,8 @@ class Parser {
         request.query = std::string(value);
         continue;
       }
-      if (name == "--table" || name == "--export" || name == "--scale") {
+      if (name == "--table" || name == "--export" || name == "--scale" || name == "--view" || name == "--size" ||
+          name == "--around") {
         std::string_view value;
         if (inline_value) {
           value = *inline_value;
@@ -158,8 +190,11 @@ class Parser {
         } else {
           return Mistake{"ornavel: option '" + std::string(name) + "' needs a value"};
         }
-        Stop stop = name == "--table" ? take_table(request, value)
+        Stop stop = name == "--table"    ? take_table(request, value)
                     : name == "--export" ? take_picture(request, value)
+                    : name == "--view"   ? take_view(request, value)
+                    : name == "--size"   ? take_size(request, value)
+                    : name == "--around" ? take_around(request, value)
                                          : take_scale(request, value);
         if (!std::holds_alternative<std::monostate>(stop)) return stop;
         continue;
@@ -168,6 +203,17 @@ class Parser {
     }
     if (scale_given_ && request.mode != RunRequest::Mode::kExport) {
       return Mistake{"ornavel: option '--scale' goes with '--export'"};
+    }
+    if (!request.view.empty() && request.mode != RunRequest::Mode::kExport) {
+      return Mistake{"ornavel: option '--view' goes with '--export'"};
+    }
+    if (size_given_ && request.view.empty()) return Mistake{"ornavel: option '--size' goes with '--view'"};
+    if (around_given_ && request.view.empty()) return Mistake{"ornavel: option '--around' goes with '--view'"};
+    if (scale_given_ && !request.view.empty()) {
+      return Mistake{"ornavel: options '--scale' and '--view' do not go together (a figure's size is '--size')"};
+    }
+    if (request.mode == RunRequest::Mode::kExport && request.view.empty() && !ends_with_png(request.picture)) {
+      return Mistake{"ornavel: a figure '" + printable(request.picture) + "' needs '--view NAME'"};
     }
     if (request.aspect && request.mode != RunRequest::Mode::kWindow) {
       return Mistake{"ornavel: option '--aspect' is for the window, not '" + std::string(mode_option_) + "'"};
@@ -203,7 +249,11 @@ class Parser {
   Stop take_picture(RunRequest& request, std::string_view value) {
     // A name the program would not call a picture is more likely a slip that
     // would replace a table than a wish.
-    if (request.mode != RunRequest::Mode::kExport && !ends_with_png(value)) {
+    if (request.mode != RunRequest::Mode::kExport && !names_a_figure(value)) {
+      if (!request.view.empty()) {
+        return Mistake{"ornavel: '--export' needs a file name ending in .svg, .pdf or .png, not '" +
+                       printable(value) + "'"};
+      }
       return Mistake{"ornavel: '--export' needs a file name ending in .png, not '" + printable(value) + "'"};
     }
     if (Stop stop = take_mode(request, RunRequest::Mode::kExport, "--export"); !std::holds_alternative<std::monostate>(stop)) {
@@ -225,10 +275,54 @@ class Parser {
     return {};
   }
 
+  Stop take_view(RunRequest& request, std::string_view value) {
+    if (!request.view.empty()) return Mistake{"ornavel: option '--view' given twice"};
+    if (!explorer::view_named(value)) {
+      return Mistake{"ornavel: '--view' takes " + view_names() + ", not '" + printable(value) + "'"};
+    }
+    request.view = std::string(value);
+    return {};
+  }
+
+  // WxH, each side a whole number from kMinFigureSide to kMaxFigureSide.
+  Stop take_size(RunRequest& request, std::string_view value) {
+    if (size_given_) return Mistake{"ornavel: option '--size' given twice"};
+    auto side = [](std::string_view digits) {
+      int n = 0;
+      if (digits.empty() || digits.size() > 5) return 0;
+      for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+      }
+      return n >= kMinFigureSide && n <= kMaxFigureSide ? n : 0;
+    };
+    const std::size_t x = value.find_first_of("xX");
+    const int width = x == std::string_view::npos ? 0 : side(value.substr(0, x));
+    const int height = x == std::string_view::npos ? 0 : side(value.substr(x + 1));
+    if (width == 0 || height == 0) {
+      return Mistake{"ornavel: '--size' takes WIDTHxHEIGHT, each from " + std::to_string(kMinFigureSide) + " to " +
+                     std::to_string(kMaxFigureSide) + ", not '" + printable(value) + "'"};
+    }
+    request.figure_width = width;
+    request.figure_height = height;
+    size_given_ = true;
+    return {};
+  }
+
+  Stop take_around(RunRequest& request, std::string_view value) {
+    if (around_given_) return Mistake{"ornavel: option '--around' given twice"};
+    if (value.empty()) return Mistake{"ornavel: '--around' needs a record to find"};
+    request.around = std::string(value);
+    around_given_ = true;
+    return {};
+  }
+
   int argc_;
   const char* const* argv_;
   int i_ = 1;
   bool scale_given_ = false;
+  bool size_given_ = false;
+  bool around_given_ = false;
   std::string_view mode_option_;
 };
 

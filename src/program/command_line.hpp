@@ -17,13 +17,17 @@ struct RunRequest {
   enum class Mode { kWindow, kExport, kCheck, kInfo, kChain };
   Mode mode = Mode::kWindow;
   TableChoice table;      // FILE or --table FILE; empty path: elements.csv
-  std::string picture;    // --export: the PNG file to write
+  std::string picture;    // --export: the PNG file to write, or with --view the figure
   int scale = 1;          // --scale: 1..kMaxScale
   bool aspect = false;    // --aspect: the window at the old screen's 4:3
+  std::string view;       // --view: the explorer's view as a figure; empty: the picture
+  int figure_width = 1600, figure_height = 1000;  // --size WxH
+  std::string around;     // --around: the record the figure is centred on, closest zoom; empty: the whole chart
   std::string query;      // --info, --chain: the record to find
 };
 
 inline constexpr int kMaxScale = 8;
+inline constexpr int kMinFigureSide = 64, kMaxFigureSide = 16384;
 
 struct CommandLine {
   std::optional<int> stop_with;  // set: the program ends at once with this code

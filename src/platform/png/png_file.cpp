@@ -101,6 +101,11 @@ bool PngPictureFiles::write_png(const std::string& path, const FrameView& frame,
                                 std::string& failure) {
   const std::vector<std::uint8_t> bytes = encode_png(frame, scale, failure);
   if (bytes.empty()) return false;
+  return write_file(path, bytes, existing, failure);
+}
+
+bool PngPictureFiles::write_file(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
+                                 std::string& failure) {
 
   // The temporary file sits next to the target, so the rename stays on one
   // file system; a leading dot keeps it out of plain listings meanwhile.

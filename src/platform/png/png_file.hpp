@@ -1,6 +1,6 @@
 #pragma once
-// The picture as a PNG file, encoded by libpng and written whole or not at
-// all: into a new temporary file in the target's directory, synced, then
+// The picture as a PNG file, encoded by libpng, and any file's bytes, written
+// whole or not at all: into a new temporary file in the target's directory, synced, then
 // renamed into place. The file system calls go through a small seam so tests
 // can make any of them fail.
 #include <sys/types.h>
@@ -37,6 +37,8 @@ class PngPictureFiles final : public PictureFiles {
 
   bool write_png(const std::string& path, const FrameView& frame, int scale, Existing existing,
                  std::string& failure) override;
+  bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
+                  std::string& failure) override;
 
  private:
   const PictureFileCalls& calls_;

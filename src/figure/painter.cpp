@@ -1,0 +1,285 @@
+#include "figure/painter.hpp"
+
+#include "figure/layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace ornavel::figure {
+
+namespace {
+
+// Glyphs are shaped once at this size and scaled: the metrics are unhinted,
+// so they scale exactly, and a large size keeps FreeType's 1/64 steps small.
+constexpr double kShapeSize = 256;
+
+void set_colour(cairo_t* cr, Rgb c, double alpha = 1) {
+  cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha);
+}
+
+std::uint32_t packed(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+
+cairo_scaled_font_t* unit_font(cairo_font_face_t* face, const cairo_font_options_t* options) {
+  cairo_matrix_t size, identity;
+  cairo_matrix_init_scale(&size, kShapeSize, kShapeSize);
+  cairo_matrix_init_identity(&identity);
+  return cairo_scaled_font_create(face, &size, &identity, options);
+}
+
+// Dark text on light cells, light text on dark ones.
+Rgb text_on(Rgb fill) {
+  const double luma = 0.2126 * fill.r + 0.7152 * fill.g + 0.0722 * fill.b;
+  return luma > 128 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+}
+
+}  // namespace
+
+struct Painter::Run {
+  double size;
+  Rgb colour;
+  bool mono;
+  std::vector<cairo_glyph_t> glyphs;
+};
+
+Painter::Painter()
+    : sans_(cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
+      mono_(cairo_toy_font_face_create("DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
+      options_(cairo_font_options_create()) {
+  // The same outlines on every surface: no hinting, grey antialiasing.
+  cairo_font_options_set_hint_style(options_, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options_, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options_, CAIRO_ANTIALIAS_GRAY);
+  sans_unit_ = unit_font(sans_, options_);
+  mono_unit_ = unit_font(mono_, options_);
+}
+
+Painter::~Painter() {
+  cairo_scaled_font_destroy(sans_unit_);
+  cairo_scaled_font_destroy(mono_unit_);
+  cairo_font_options_destroy(options_);
+  cairo_font_face_destroy(sans_);
+  cairo_font_face_destroy(mono_);
+}
+
+const Painter::Shaped& Painter::shaped(const std::string& text, bool mono) {
+  auto& cache = mono ? mono_cache_ : sans_cache_;
+  if (auto found = cache.find(text); found != cache.end()) return found->second;
+  Shaped result;
+  cairo_scaled_font_t* font = mono ? mono_unit_ : sans_unit_;
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  if (cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &count,
+                                       nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
+    cairo_text_extents_t extents;
+    cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
+    result.width = extents.x_advance / kShapeSize;
+    result.glyphs.assign(glyphs, glyphs + count);
+    for (cairo_glyph_t& g : result.glyphs) {
+      g.x /= kShapeSize;
+      g.y /= kShapeSize;
+    }
+  }
+  cairo_glyph_free(glyphs);
+  return cache.emplace(text, std::move(result)).first->second;
+}
+
+void Painter::queue(const std::string& text, double x, double y, double size, Rgb colour, bool mono) {
+  const Shaped& s = shaped(text, mono);
+  if (s.glyphs.empty()) return;
+  // One run a size, colour and band of baselines: cairo composites a run over
+  // the box of all its glyphs, so one run across the whole surface would cost
+  // the whole surface.
+  const auto band = static_cast<std::int64_t>(std::floor(y / std::max(4.0, size * 2)));
+  const std::uint64_t key = (static_cast<std::uint64_t>(band & 0xFFFFF) << 44) ^
+                            (static_cast<std::uint64_t>(size * 4) << 28) ^ (std::uint64_t{packed(colour)} << 1) ^
+                            (mono ? 1u : 0u);
+  auto [place, fresh] = run_of_.try_emplace(key, runs_.size());
+  if (fresh) runs_.push_back(Run{size, colour, mono, {}});
+  Run& run = runs_[place->second];
+  for (cairo_glyph_t g : s.glyphs) {
+    g.x = x + g.x * size;
+    g.y = y + g.y * size;
+    run.glyphs.push_back(g);
+  }
+}
+
+void Painter::flush(cairo_t* cr) {
+  for (Run& run : runs_) {
+    if (run.glyphs.empty()) continue;
+    cairo_set_font_face(cr, run.mono ? mono_ : sans_);
+    cairo_set_font_options(cr, options_);
+    cairo_set_font_size(cr, run.size);
+    set_colour(cr, run.colour);
+    cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+  }
+  runs_.clear();
+  run_of_.clear();
+}
+
+double Painter::ui_size(const Scene& scene) const { return text_size(scene.width, scene.height); }
+
+void Painter::draw(cairo_t* cr, const Scene& scene) {
+  cairo_save(cr);
+  set_colour(cr, scene.background);
+  cairo_paint(cr);
+  cairo_save(cr);
+  cairo_rectangle(cr, scene.plot.x, scene.plot.y, scene.plot.width, scene.plot.height);
+  cairo_clip(cr);
+  draw_cells(cr, scene);
+  draw_magic(cr, scene);
+  draw_labels(cr, scene);
+  draw_marks(cr, scene);
+  cairo_restore(cr);
+  draw_axes(cr, scene);
+  draw_legend(cr, scene);
+  draw_panel(cr, scene);
+  cairo_restore(cr);
+}
+
+bool Painter::paint(const Scene& scene, std::uint32_t* pixels, int stride) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, scene.width, scene.height, stride);
+  cairo_t* cr = cairo_create(surface);
+  draw(cr, scene);
+  cairo_surface_flush(surface);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+namespace {
+
+// A cell's square on the surface: a small gap between cells once they are
+// large enough to show one, edges on whole pixels so that fills stay sharp.
+cairo_rectangle_t cell_box(const Grid& camera, int column, int row) {
+  const double gap = camera.cell >= 6 ? std::max(1.0, camera.cell * 0.06) : 0;
+  const double x = camera.x0 + column * camera.cell, y = camera.y0 + row * camera.cell;
+  if (camera.cell < 4) return {x, y, camera.cell, camera.cell};
+  const double left = std::round(x + gap / 2), top = std::round(y + gap / 2);
+  return {left, top, std::round(x + camera.cell - gap / 2) - left, std::round(y + camera.cell - gap / 2) - top};
+}
+
+bool visible(const Box& plot, const cairo_rectangle_t& r) {
+  return r.x < plot.x + plot.width && r.x + r.width > plot.x && r.y < plot.y + plot.height &&
+         r.y + r.height > plot.y;
+}
+
+}  // namespace
+
+void Painter::draw_cells(cairo_t* cr, const Scene& scene) {
+  for (auto& [colour, boxes] : fills_) boxes.clear();
+  for (const Cell& cell : scene.cells) {
+    const cairo_rectangle_t box = cell_box(scene.grid, cell.column, cell.row);
+    if (visible(scene.plot, box)) fills_[packed(cell.fill)].push_back(box);
+  }
+  cairo_set_antialias(cr, scene.grid.cell < 4 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  for (const auto& [colour, boxes] : fills_) {
+    if (boxes.empty()) continue;
+    for (const cairo_rectangle_t& b : boxes) cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+    set_colour(cr, Rgb{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                          static_cast<std::uint8_t>(colour)});
+    cairo_fill(cr);
+  }
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+}
+
+void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
+  const double cell = scene.grid.cell;
+  if (cell < explorer::kNameFromCell) return;
+  const bool half_lives = cell >= explorer::kHalfLifeFromCell;
+  const double room = cell * 0.88;
+  // A label too wide for its cell is drawn smaller by steps of 15%, so that
+  // the labels of a row fall into a few glyph runs (each run costs its width).
+  auto fitted = [&](double wanted, double width) {
+    double size = std::floor(wanted * 4) / 4;
+    for (int step = 0; step < 8 && width * size > room; ++step) size = std::floor(size * 0.85 * 4) / 4;
+    return width * size > room ? std::floor(room / width * 4) / 4 : size;
+  };
+  for (const Cell& c : scene.cells) {
+    const double x = scene.grid.x0 + c.column * cell, y = scene.grid.y0 + c.row * cell;
+    if (x > scene.plot.x + scene.plot.width || x + cell < scene.plot.x || y > scene.plot.y + scene.plot.height ||
+        y + cell < scene.plot.y) {
+      continue;
+    }
+    const Rgb ink = text_on(c.fill);
+    const double name_base = y + cell * (half_lives ? 0.46 : 0.60);
+    if (!c.name.empty()) {
+      const Shaped& s = shaped(c.name);
+      const double size = fitted(cell * 0.30, s.width);
+      queue(c.name, x + (cell - s.width * size) / 2, name_base, size, ink);
+    }
+    if (half_lives && !c.half_life.empty()) {
+      const Shaped& s = shaped(c.half_life);
+      const double size = fitted(cell * 0.19, s.width);
+      queue(c.half_life, x + (cell - s.width * size) / 2, y + cell * 0.78, size, ink);
+    }
+  }
+  flush(cr);
+}
+
+void Painter::draw_marks(cairo_t* cr, const Scene& scene) {
+  const Grid& cam = scene.grid;
+  const double line = std::max(1.5, cam.cell * 0.08);
+  auto ring = [&](const Cell& c, double inset) {
+    cairo_rectangle(cr, cam.x0 + c.column * cam.cell + inset, cam.y0 + c.row * cam.cell + inset,
+                    cam.cell - 2 * inset, cam.cell - 2 * inset);
+  };
+  // Search matches: a yellow ring just inside the cell.
+  bool any = false;
+  for (const Cell& c : scene.cells) {
+    if (!c.highlighted) continue;
+    ring(c, line / 2);
+    any = true;
+  }
+  if (any) {
+    cairo_set_line_width(cr, line);
+    set_colour(cr, Rgb{255, 214, 10});
+    cairo_stroke(cr);
+  }
+  // The chain: arrows from each record to its daughter, centre to centre.
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (std::size_t i = 0; i + 1 < scene.chain.size(); ++i) {
+    if (scene.chain[i] >= scene.cells.size() || scene.chain[i + 1] >= scene.cells.size()) continue;
+    const Cell& from = scene.cells[scene.chain[i]];
+    const Cell& to = scene.cells[scene.chain[i + 1]];
+    const double x1 = cam.x0 + (from.column + 0.5) * cam.cell, y1 = cam.y0 + (from.row + 0.5) * cam.cell;
+    const double x2 = cam.x0 + (to.column + 0.5) * cam.cell, y2 = cam.y0 + (to.row + 0.5) * cam.cell;
+    const double length = std::hypot(x2 - x1, y2 - y1);
+    if (length <= 0) continue;
+    const double ux = (x2 - x1) / length, uy = (y2 - y1) / length;
+    const double head = std::max(5.0, cam.cell * 0.3);
+    const double tip_x = x2 - ux * cam.cell * 0.2, tip_y = y2 - uy * cam.cell * 0.2;
+    for (int pass = 0; pass < 2; ++pass) {  // a dark edge under the red, to show on any colour
+      cairo_set_line_width(cr, pass == 0 ? line * 2.2 : line);
+      set_colour(cr, pass == 0 ? Rgb{0, 0, 0} : Rgb{255, 59, 48});
+      cairo_move_to(cr, x1, y1);
+      cairo_line_to(cr, tip_x - ux * head * 0.6, tip_y - uy * head * 0.6);
+      cairo_stroke(cr);
+      cairo_move_to(cr, tip_x, tip_y);
+      cairo_line_to(cr, tip_x - ux * head - uy * head * 0.5, tip_y - uy * head + ux * head * 0.5);
+      cairo_line_to(cr, tip_x - ux * head + uy * head * 0.5, tip_y - uy * head - ux * head * 0.5);
+      cairo_close_path(cr);
+      if (pass == 0) {
+        cairo_stroke_preserve(cr);
+      }
+      cairo_fill(cr);
+    }
+  }
+  // The selection: a white ring in a black one.
+  if (scene.selected && *scene.selected < scene.cells.size()) {
+    const Cell& c = scene.cells[*scene.selected];
+    cairo_set_line_width(cr, line * 2);
+    set_colour(cr, Rgb{0, 0, 0});
+    ring(c, -line);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, line);
+    set_colour(cr, Rgb{255, 255, 255});
+    ring(c, -line);
+    cairo_stroke(cr);
+  }
+}
+
+}  // namespace ornavel::figure
