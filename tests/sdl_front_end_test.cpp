@@ -679,6 +679,10 @@ class AcceptingPictures final : public PictureFiles {
     ++written;
     return true;
   }
+  bool write_file(const std::string&, std::span<const std::uint8_t>, Existing, std::string&) override {
+    ++written;
+    return true;
+  }
   int written = 0;
 };
 
