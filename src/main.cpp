@@ -9,6 +9,7 @@
 #include "program/check.hpp"
 #include "program/command_line.hpp"
 #include "program/explorer_data.hpp"
+#include "program/explorer_window.hpp"
 #include "program/export.hpp"
 #include "program/figure_export.hpp"
 #include "program/main_sequence.hpp"
@@ -46,6 +47,8 @@ int show_in_window(const ornavel::RunRequest& request, const std::string& unrese
       window.set_four_three(request.aspect);
       window.follow_pointer(records.get());
       window.save_pictures(&pictures, &console);
+      ExplorerWindow explorer(*records, *screen);
+      window.explore_with(&explorer, request.explore);
       std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(window);
       SdlReadWait read_wait(window);
       PosixFileSystem files(SysCalls::real(), &read_wait);

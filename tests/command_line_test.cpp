@@ -116,6 +116,11 @@ TEST(CommandLine, TablesAndPicturesThatRun) {
     EXPECT_TRUE(o.request.aspect);
     EXPECT_EQ(o.request.mode, Mode::kWindow);
     EXPECT_FALSE(run({"t.csv"}).request.aspect);
+    const Outcome explore = run({"t.csv", "--explore", "--aspect"});
+    EXPECT_FALSE(explore.code.has_value());
+    EXPECT_TRUE(explore.request.explore);
+    EXPECT_EQ(explore.request.mode, Mode::kWindow);
+    EXPECT_FALSE(run({"t.csv"}).request.explore);
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,6 +215,9 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
       {{"--aspect", "--aspect"}, "ornavel: option '--aspect' given twice"},
       {{"--aspect", "--export", "c.png"}, "ornavel: option '--aspect' is for the window, not '--export'"},
       {{"--check", "--aspect"}, "ornavel: option '--aspect' is for the window, not '--check'"},
+      {{"--explore", "--explore"}, "ornavel: option '--explore' given twice"},
+      {{"--explore=yes"}, "ornavel: option '--explore' takes no value"},
+      {{"--info", "U", "--explore"}, "ornavel: option '--explore' is for the window, not '--info'"},
       // The explorer's view as a figure.
       {{"--export", "c.svg"}, "ornavel: a figure 'c.svg' needs '--view NAME'"},
       {{"--export", "c.PDF", "t.csv"}, "ornavel: a figure 'c.PDF' needs '--view NAME'"},

@@ -18,7 +18,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 255;
 
 constexpr std::string_view kUsageStart =
-    "Usage: ornavel [--aspect] [FILE]\n"
+    "Usage: ornavel [--aspect] [--explore] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
     "       ornavel --export FIGURE.svg|.pdf|.png --view NAME [--size WxH]\n"
     "               [--around QUERY] [FILE]\n"
@@ -41,6 +41,8 @@ constexpr std::string_view kUsageOptions =
     "  --aspect              the window at the old screen's 4:3 shape, each row 1.2\n"
     "                        times as tall (960x720 at 3x), crisp\n"
     "                          ornavel --aspect\n"
+    "  --explore             the window opens on the explorer (F2 goes to the chart)\n"
+    "                          ornavel --explore\n"
     "  --export PICTURE.png  open no window: write the chart as the window shows\n"
     "                        it at the prompt into a PNG file, replaced whole\n"
     "                          ornavel --export chart.png\n"
@@ -75,6 +77,15 @@ constexpr std::string_view kUsageOptions =
     "\n"
     "In the window, the title names the record under the pointer, and F12 saves\n"
     "the picture to ornavel-YYYYMMDD-HHMMSS.png in the current directory.\n"
+    "\n"
+    "F2 at the prompt opens the explorer, the same records drawn at the window's\n"
+    "resolution; F2 or Esc goes back to the chart and its answer line as it was.\n"
+    "There: wheel or + - zoom around the pointer, drag or the arrows pan, 0 shows\n"
+    "the whole chart; a click or W A S D selects (outline and panel); [ and ]\n"
+    "change the colour view (grey, half-life, decay mode, discovery year) with its\n"
+    "legend; / or Ctrl+F opens the search line (Enter selects the first match);\n"
+    "C or Enter draws the decay chain; Ctrl+C copies the panel, Ctrl+S saves the\n"
+    "view as shown (named as F12's pictures); F11 or Alt+Enter: full screen.\n"
     "\n"
     "Exit status: 0; 1 when --export cannot write its file (or --around finds no\n"
     "record); 2 for a command line the program cannot follow; 255 after a fatal\n"
@@ -161,6 +172,12 @@ class Parser {
         request.aspect = true;
         continue;
       }
+      if (name == "--explore") {
+        if (inline_value) return Mistake{"ornavel: option '--explore' takes no value"};
+        if (request.explore) return Mistake{"ornavel: option '--explore' given twice"};
+        request.explore = true;
+        continue;
+      }
       if (name == "--check") {
         if (inline_value) return Mistake{"ornavel: option '--check' takes no value"};
         if (Stop stop = take_mode(request, RunRequest::Mode::kCheck, name); !std::holds_alternative<std::monostate>(stop)) return stop;
@@ -214,6 +231,9 @@ class Parser {
     }
     if (request.mode == RunRequest::Mode::kExport && request.view.empty() && !ends_with_png(request.picture)) {
       return Mistake{"ornavel: a figure '" + printable(request.picture) + "' needs '--view NAME'"};
+    }
+    if (request.explore && request.mode != RunRequest::Mode::kWindow) {
+      return Mistake{"ornavel: option '--explore' is for the window, not '" + std::string(mode_option_) + "'"};
     }
     if (request.aspect && request.mode != RunRequest::Mode::kWindow) {
       return Mistake{"ornavel: option '--aspect' is for the window, not '" + std::string(mode_option_) + "'"};

@@ -20,6 +20,7 @@ struct RunRequest {
   std::string picture;    // --export: the PNG file to write, or with --view the figure
   int scale = 1;          // --scale: 1..kMaxScale
   bool aspect = false;    // --aspect: the window at the old screen's 4:3
+  bool explore = false;   // --explore: the window opens on the explorer
   std::string view;       // --view: the explorer's view as a figure; empty: the picture
   int figure_width = 1600, figure_height = 1000;  // --size WxH
   std::string around;     // --around: the record the figure is centred on, closest zoom; empty: the whole chart

@@ -85,6 +85,7 @@ bool SdlFrontEnd::open() {
 
 // The objects are left as they are: SDL is never called again.
 void SdlFrontEnd::abandon() {
+  view_frame_.abandon();
   picture_.abandon();
   window_.abandon();
 }
@@ -93,7 +94,9 @@ void SdlFrontEnd::close() {
   if (!is_open()) return;
   // Nothing is left to close on a dead connection, and SDL's teardown would
   // only talk to it again: the objects are given up with the process.
+  exploring_ = false;
   if (x11::lost() || !x11::guarded("close", [&] {
+        view_frame_.destroy();
         picture_.destroy();
         window_.destroy();
       })) {
@@ -105,6 +108,11 @@ void SdlFrontEnd::close() {
 
 void SdlFrontEnd::present(const FrameView& frame) {
   if (!is_open() || connection_lost()) return;
+  if (exploring_) {
+    latest_frame_ = frame;  // shown when the picture comes back
+    present_view();
+    return;
+  }
   x11::guarded("present", [&] { picture_.present(frame); });
 }
 
@@ -191,6 +199,7 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           picture_.redraw();
+          view_stale_ = true;
           break;
         default:
           break;
@@ -198,13 +207,34 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
       return Taken::kWindow;
     case SDL_RENDER_TARGETS_RESET:
       picture_.redraw();
+      view_stale_ = true;
       return Taken::kWindow;
     case SDL_RENDER_DEVICE_RESET:
       picture_.lose_textures();
       return Taken::kWindow;
     case SDL_MOUSEMOTION:
+      if (exploring_) {
+        view_pointer(ViewInput::Kind::kMotion, event.motion.x, event.motion.y);
+        return Taken::kViewInput;
+      }
       pointer_at(event.motion.x, event.motion.y, false);
       return Taken::kWindow;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (!exploring_) return Taken::kWindow;
+      view_pointer(event.type == SDL_MOUSEBUTTONDOWN ? ViewInput::Kind::kButtonDown : ViewInput::Kind::kButtonUp,
+                   event.button.x, event.button.y);
+      view_input_.left_button = event.button.button == SDL_BUTTON_LEFT;
+      return Taken::kViewInput;
+    case SDL_MOUSEWHEEL: {
+      if (!exploring_) return Taken::kWindow;
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      view_pointer(ViewInput::Kind::kWheel, x, y);
+      const double steps = event.wheel.preciseY != 0 ? event.wheel.preciseY : event.wheel.y;
+      view_input_.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -steps : steps;
+      return Taken::kViewInput;
+    }
     case SDL_KEYDOWN:
       if (is_screenshot_key(event.key.keysym)) {
         if (event.key.repeat != 0) return Taken::kWindow;
@@ -215,14 +245,32 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
         if (event.key.repeat == 0) {
           window_.toggle_fullscreen();
           picture_.redraw();
+          view_stale_ = true;
         }
         return Taken::kWindow;
+      }
+      if (exploring_) {
+        const std::optional<ViewInput> key = view_key_of(event.key.keysym, event.key.repeat != 0);
+        if (!key) return Taken::kWindow;  // its text follows, or the explorer has no use for it
+        view_input_ = *key;
+        return Taken::kViewInput;
+      }
+      if (view_ != nullptr && is_explorer_key(event.key.keysym)) {
+        return event.key.repeat == 0 && view_->ready() ? Taken::kEnterView : Taken::kWindow;
       }
       input.kind = WindowInput::Kind::kKey;
       input.key = key_of(event.key.keysym);
       input.fresh_press = event.key.repeat == 0 && !is_modifier_or_lock(event.key.keysym.sym);
       return Taken::kInput;
     case SDL_TEXTINPUT:
+      if (exploring_) {
+        view_input_ = ViewInput{};
+        view_input_.kind = ViewInput::Kind::kText;
+        static_assert(sizeof view_input_.text >= sizeof event.text.text);
+        std::memcpy(view_input_.text, event.text.text, sizeof event.text.text);
+        view_input_.text[sizeof view_input_.text - 1] = '\0';
+        return Taken::kViewInput;
+      }
       input.kind = WindowInput::Kind::kText;
       input.key.reset();
       input.fresh_press = false;
@@ -265,6 +313,11 @@ void SdlFrontEnd::take_x_event(const SDL_Event& event) {
 bool SdlFrontEnd::next_input(WindowInput& input) {
   for (;;) {
     if (!is_open() || connection_lost()) return false;
+    if (explore_at_start_ && view_->ready()) {
+      explore_at_start_ = false;
+      enter_view();
+      continue;
+    }
     Taken taken = Taken::kWindow;
     SDL_Event event;
     if (!x11::guarded("poll", [&] {
@@ -276,6 +329,14 @@ bool SdlFrontEnd::next_input(WindowInput& input) {
       return false;
     }
     settle("pointer title");
+    if (taken == Taken::kEnterView) {
+      enter_view();
+      continue;
+    }
+    if (taken == Taken::kViewInput) {
+      take_view_reply(view_->feed(view_input_));
+      continue;
+    }
     if (taken != Taken::kScreenshot) return taken == Taken::kInput;
   }
 }

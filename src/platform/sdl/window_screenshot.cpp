@@ -9,8 +9,8 @@ namespace {
 constexpr std::string_view kDash = " \xe2\x80\x94 ";  // an em dash between spaces
 }
 
-std::string WindowScreenshot::save(const FrameView& frame) {
-  if (pictures_ == nullptr || frame.pixels == nullptr) return {};
+// The name of the second it was taken; empty when the clock cannot say.
+std::string WindowScreenshot::name_now() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   char name[64];
@@ -18,12 +18,30 @@ std::string WindowScreenshot::save(const FrameView& frame) {
       std::strftime(name, sizeof name, "ornavel-%Y%m%d-%H%M%S.png", &local) == 0) {
     return {};
   }
-  std::string failure;
-  if (pictures_->write_png(name, frame, 1, PictureFiles::Existing::kKeep, failure)) {
-    return "Ornavel" + std::string(kDash) + "saved " + name;
-  }
+  return name;
+}
+
+std::string WindowScreenshot::said(const std::string& name, bool written, const std::string& failure) {
+  if (written) return "Ornavel" + std::string(kDash) + "saved " + name;
   if (console_ != nullptr) console_->diagnostic(std::string("ornavel: ") + name + ": " + failure);
   return "Ornavel" + std::string(kDash) + "cannot save " + name + ": " + failure;
+}
+
+std::string WindowScreenshot::save(const FrameView& frame) {
+  if (pictures_ == nullptr || frame.pixels == nullptr) return {};
+  const std::string name = name_now();
+  if (name.empty()) return {};
+  std::string failure;
+  const bool written = pictures_->write_png(name, frame, 1, PictureFiles::Existing::kKeep, failure);
+  return said(name, written, failure);
+}
+
+std::string WindowScreenshot::save_encoded(std::span<const std::uint8_t> png, std::string failure) {
+  if (pictures_ == nullptr) return {};
+  const std::string name = name_now();
+  if (name.empty()) return {};
+  const bool written = !png.empty() && pictures_->write_file(name, png, PictureFiles::Existing::kKeep, failure);
+  return said(name, written, failure);
 }
 
 }  // namespace ornavel
