@@ -2,11 +2,13 @@
 
 The connection to the X server cut at each guarded call in turn (the
 program's fault switch ORNAVEL_BREAK_X_AT names the call): the title after a
-pointer move, F12's notice, the notice's end, the present, the event poll.
+pointer move, F12's notice, the notice's end, the present, the event poll,
+the explorer's way in, its frame, its way out, the clipboard, full screen.
 Every run must end the way a lost display ends: exit code 255, the fatal
 report for "Display connection lost" on standard output, one line on
 standard error. Then the X server killed at a random moment while the
-title changes as fast as it can (the pointer moving, F12 pressed): the end
+title changes as fast as it can (the pointer moving, F12 pressed), and
+again in the explorer (wheel, W/A/S/D, F2 out and in, a search): the end
 of a lost display, or of a display that failed to open when the kill came
 first. Each run has an X server of its own, alive until the program has
 exited (or killed by the run itself), so no other server can take its
@@ -72,6 +74,14 @@ def press_f12(display, wid):
     xdotool(display, "key", "F12")
 
 
+def explorer_keys(*keys):
+    """Into the explorer with F2 and the keys after it (standard input is a pipe: keys from the window)."""
+    def press(display, wid):
+        xdotool(display, "windowfocus", "--sync", wid)
+        xdotool(display, "key", "--delay", "50", "F2", *keys)
+    return press
+
+
 # What brings each guarded call about once the window is up.
 SITES = {
     "poll": None,
@@ -79,6 +89,11 @@ SITES = {
     "pointer title": move_over_picture,
     "notice": press_f12,
     "notice end": press_f12,
+    "explorer": explorer_keys(),
+    "explorer frame": explorer_keys(),
+    "explorer close": explorer_keys("F2"),
+    "clipboard": explorer_keys("w", "ctrl+c"),
+    "full screen": explorer_keys("F11"),
 }
 
 
@@ -115,8 +130,9 @@ def run(site, number):
     return f"exit {proc.returncode}, stdout {out[-200:]!r}, stderr {err[-600:]!r}"
 
 
-def kill_run(number):
-    """The server killed while titles change: lost, or not opened, nothing else."""
+def kill_run(number, explore):
+    """The server killed while titles change (or, with `explore`, while the
+    explorer zooms, pans, selects and searches): lost, or not opened, nothing else."""
     server, display = start_server()
     env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
     env["DISPLAY"] = display
@@ -124,8 +140,8 @@ def kill_run(number):
     os.mkdir(cwd)
     shutil.copy(os.path.join(work, "elements.csv"), cwd)
     read_end, write_end = os.pipe()
-    proc = subprocess.Popen([program], cwd=cwd, stdin=read_end, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            env=env)
+    proc = subprocess.Popen([program] + (["--explore"] if explore else []), cwd=cwd, stdin=read_end,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     os.close(read_end)
     # The pointer sweeps the window's middle and F12 is pressed, in one
     # xdotool that runs until the server goes.
@@ -134,6 +150,10 @@ def kill_run(number):
         steps += ["mousemove", str(200 + (i * 37) % 900), str(250 + (i * 53) % 550)]
         if i % 100 == 0:
             steps += ["key", "F12"]
+        if explore:
+            steps += ["click", "4" if i % 3 else "5", "key", "wdsa"[i % 4]]
+            if i % 50 == 0:
+                steps += ["key", "F2", "key", "F2", "key", "bracketright", "type", "/u238", "key", "Return"]
     mover = subprocess.Popen(["xdotool", *steps], env=dict(os.environ, DISPLAY=display),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(random.uniform(0, 1.5))
@@ -169,16 +189,17 @@ for site in SITES:
             print(f"FAIL: break at {site!r}, run {number}: {problem}", file=sys.stderr)
     print(f"{site}: {runs} runs, {bad} bad")
     failures += bad
-ends = {"lost": 0, "not opened": 0}
-bad = 0
-for number in range(kills):
-    problem, end = kill_run(number)
-    if problem:
-        bad += 1
-        print(f"FAIL: X server killed while the title changes, run {number}: {problem}", file=sys.stderr)
-    else:
-        ends[end] += 1
-print(f"killed while the title changes: {kills} runs, {ends['lost']} lost, {ends['not opened']} not opened, {bad} bad")
-failures += bad
+for explore, what in ((False, "while the title changes"), (True, "in the explorer")):
+    ends = {"lost": 0, "not opened": 0}
+    bad = 0
+    for number in range(kills):
+        problem, end = kill_run(number, explore)
+        if problem:
+            bad += 1
+            print(f"FAIL: X server killed {what}, run {number}: {problem}", file=sys.stderr)
+        else:
+            ends[end] += 1
+    print(f"killed {what}: {kills} runs, {ends['lost']} lost, {ends['not opened']} not opened, {bad} bad")
+    failures += bad
 shutil.rmtree(work, ignore_errors=True)
 sys.exit(1 if failures else 0)
