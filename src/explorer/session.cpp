@@ -177,15 +177,15 @@ ViewReply Session::search_key(const ViewInput& input) {
 }
 
 ViewReply Session::text(const std::string& typed) {
-  if (searching_) {
-    query_ += typed;
-    run_search();
-    return {.redraw = true};
-  }
   ViewReply reply;
-  for (char c : typed) {
-    const ViewReply one = command(c);
-    reply.redraw = reply.redraw || one.redraw;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (searching_) {
+      // What follows a '/' in the same text belongs to the query.
+      query_ += typed.substr(i);
+      run_search();
+      return {.redraw = true};
+    }
+    reply.redraw = command(typed[i]).redraw || reply.redraw;
   }
   return reply;
 }
