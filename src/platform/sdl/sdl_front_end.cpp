@@ -179,6 +179,9 @@ void SdlFrontEnd::pointer_at(int x, int y, bool moved) {
 
 // Called inside a guard: only plain state changes here.
 SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& input) {
+  if (exploring_) {
+    if (const std::optional<Taken> taken = take_view_event(event)) return *taken;
+  }
   switch (event.type) {
     case SDL_QUIT:
       closed_ = true;
@@ -213,28 +216,8 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
       picture_.lose_textures();
       return Taken::kWindow;
     case SDL_MOUSEMOTION:
-      if (exploring_) {
-        view_pointer(ViewInput::Kind::kMotion, event.motion.x, event.motion.y);
-        return Taken::kViewInput;
-      }
       pointer_at(event.motion.x, event.motion.y, false);
       return Taken::kWindow;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (!exploring_) return Taken::kWindow;
-      view_pointer(event.type == SDL_MOUSEBUTTONDOWN ? ViewInput::Kind::kButtonDown : ViewInput::Kind::kButtonUp,
-                   event.button.x, event.button.y);
-      view_input_.left_button = event.button.button == SDL_BUTTON_LEFT;
-      return Taken::kViewInput;
-    case SDL_MOUSEWHEEL: {
-      if (!exploring_) return Taken::kWindow;
-      int x = 0, y = 0;
-      SDL_GetMouseState(&x, &y);
-      view_pointer(ViewInput::Kind::kWheel, x, y);
-      const double steps = event.wheel.preciseY != 0 ? event.wheel.preciseY : event.wheel.y;
-      view_input_.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -steps : steps;
-      return Taken::kViewInput;
-    }
     case SDL_KEYDOWN:
       if (is_screenshot_key(event.key.keysym)) {
         if (event.key.repeat != 0) return Taken::kWindow;
@@ -249,12 +232,6 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
         }
         return Taken::kWindow;
       }
-      if (exploring_) {
-        const std::optional<ViewInput> key = view_key_of(event.key.keysym, event.key.repeat != 0);
-        if (!key) return Taken::kWindow;  // its text follows, or the explorer has no use for it
-        view_input_ = *key;
-        return Taken::kViewInput;
-      }
       if (view_ != nullptr && is_explorer_key(event.key.keysym)) {
         return event.key.repeat == 0 && view_->ready() ? Taken::kEnterView : Taken::kWindow;
       }
@@ -263,14 +240,6 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
       input.fresh_press = event.key.repeat == 0 && !is_modifier_or_lock(event.key.keysym.sym);
       return Taken::kInput;
     case SDL_TEXTINPUT:
-      if (exploring_) {
-        view_input_ = ViewInput{};
-        view_input_.kind = ViewInput::Kind::kText;
-        static_assert(sizeof view_input_.text >= sizeof event.text.text);
-        std::memcpy(view_input_.text, event.text.text, sizeof event.text.text);
-        view_input_.text[sizeof view_input_.text - 1] = '\0';
-        return Taken::kViewInput;
-      }
       input.kind = WindowInput::Kind::kText;
       input.key.reset();
       input.fresh_press = false;

@@ -132,6 +132,9 @@ class SdlFrontEnd final : public Display {
   // What one event was to the front end.
   enum class Taken { kWindow, kInput, kScreenshot, kEnterView, kViewInput };
   Taken take_event(const SDL_Event& event, WindowInput& input);
+  // While the explorer is shown: its input, into view_input_; nothing for the
+  // window's own events (F12, Alt+Enter among them).
+  std::optional<Taken> take_view_event(const SDL_Event& event);
   void take_x_event(const SDL_Event& event);
   void pointer_at(int x, int y, bool moved);
   // F12 asked for and the title's change: the work that makes texts, done

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_front_end.hpp"
+#include "platform/sdl/sdl_key_map.hpp"
 #include "platform/sdl/x11_connection.hpp"
 
 namespace ornavel {
@@ -23,6 +24,45 @@ void SdlFrontEnd::view_pointer(ViewInput::Kind kind, int x, int y) {
   const double sy = window_h > 0 && view_h_ > 0 ? static_cast<double>(view_h_) / window_h : 1;
   view_input_.x = (x + 0.5) * sx;
   view_input_.y = (y + 0.5) * sy;
+}
+
+// Called inside a guard: plain state changes only.
+std::optional<SdlFrontEnd::Taken> SdlFrontEnd::take_view_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      view_pointer(ViewInput::Kind::kMotion, event.motion.x, event.motion.y);
+      return Taken::kViewInput;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      view_pointer(event.type == SDL_MOUSEBUTTONDOWN ? ViewInput::Kind::kButtonDown : ViewInput::Kind::kButtonUp,
+                   event.button.x, event.button.y);
+      view_input_.left_button = event.button.button == SDL_BUTTON_LEFT;
+      return Taken::kViewInput;
+    case SDL_MOUSEWHEEL: {
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      view_pointer(ViewInput::Kind::kWheel, x, y);
+      const double steps = event.wheel.preciseY != 0 ? event.wheel.preciseY : event.wheel.y;
+      view_input_.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -steps : steps;
+      return Taken::kViewInput;
+    }
+    case SDL_KEYDOWN: {
+      if (is_screenshot_key(event.key.keysym) || is_alt_enter(event.key.keysym)) return std::nullopt;
+      const std::optional<ViewInput> key = view_key_of(event.key.keysym, event.key.repeat != 0);
+      if (!key) return Taken::kWindow;  // its text follows, or the explorer has no use for it
+      view_input_ = *key;
+      return Taken::kViewInput;
+    }
+    case SDL_TEXTINPUT:
+      view_input_ = ViewInput{};
+      view_input_.kind = ViewInput::Kind::kText;
+      static_assert(sizeof view_input_.text >= sizeof event.text.text);
+      std::memcpy(view_input_.text, event.text.text, sizeof event.text.text);
+      view_input_.text[sizeof view_input_.text - 1] = '\0';
+      return Taken::kViewInput;
+    default:
+      return std::nullopt;
+  }
 }
 
 void SdlFrontEnd::enter_view() {
