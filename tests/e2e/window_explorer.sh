@@ -5,12 +5,14 @@
 # then ENTER ends with 0; with --explore, a search for uranium-238 selects row
 # 98, column 216 (the title says so); ']' changes the cells' colours and the
 # legend; the wheel, + and the arrows change what is shown; 0 wake-ups at rest;
-# Ctrl+S saves the view as shown, named as F12's pictures; Esc goes back.
+# Ctrl+S saves the view as shown, named as F12's pictures; Ctrl+C puts the
+# panel on the clipboard; Esc goes back. With standard input a pipe the
+# explorer's keys still come from the window.
 # Usage: window_explorer.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
 set -uo pipefail
 ornavel=$1 root=$2
 export PYTHONPATH="$root/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"  # ppm.py
-for tool in xvfb-run xdotool import convert python3; do
+for tool in xvfb-run xdotool xclip import convert identify python3; do
   command -v "$tool" >/dev/null || { echo "window_explorer: $tool not installed; skipped"; exit 77; }
 done
 work=$(mktemp -d)
@@ -65,9 +67,14 @@ def differing(a, b, w, box):
     return n
 
 class Program:
-    """The program with a terminal of its own as standard input: keys come from the window."""
-    def __init__(self, args):
-        self.master, slave = pty.openpty()
+    """The program with a terminal of its own as standard input (keys come from
+    the window), or with `pipe` a pipe that ENTER is written to at the end."""
+    def __init__(self, args, pipe=False):
+        self.pipe = pipe
+        if pipe:
+            slave, self.master = os.pipe()
+        else:
+            self.master, slave = pty.openpty()
         self.err = open(os.path.join(work, "err.txt"), "w+")
         self.out = open(os.path.join(work, "out.txt"), "w+b")
         self.proc = subprocess.Popen([ornavel] + args, stdin=slave, stdout=self.out, stderr=self.err,
@@ -86,6 +93,7 @@ class Program:
         time.sleep(1.0)
         subprocess.run(["xdotool", "windowfocus", "--sync", self.wid])
     def wait(self, what):
+        if self.pipe: os.write(self.master, b"\n")
         try:
             rc = self.proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
@@ -190,11 +198,32 @@ if p.wid:
         size = subprocess.run(["identify", "-format", "%wx%h", saved[0]], capture_output=True, text=True).stdout
         if size != f"{w}x{h}": fail(f"Ctrl+S saved a picture of {size}, the window is {w}x{h}")
         wait_title(p.wid, "Ornavel" + DASH + "saved " + os.path.basename(saved[0]), "after Ctrl+S", within=1.5)
+    # Ctrl+C: the panel's text on the clipboard.
+    keys(p.wid, "ctrl+c")
+    clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
+    if not clip.stdout.startswith("238U: record 3128, row 98, column 216\n"):
+        fail(f"Ctrl+C put {clip.stdout[:80]!r} on the clipboard ({clip.stderr.strip()!r})")
     keys(p.wid, "Escape")
     _, _, faithful = screenshot(p.wid, "faithful")
     if differing(faithful, start, w, (0, 0, 1, 1)) < w * h // 4: fail("Esc did not bring the chart back")
     keys(p.wid, "Return")
     p.wait("ENTER after --explore")
+
+# --- Standard input a pipe: the explorer's keys still come from the window ----
+p = Program([table], pipe=True)
+if p.wid:
+    w, h, before = screenshot(p.wid, "pipe-before")
+    keys(p.wid, "F2")
+    keys(p.wid, "ctrl+f")
+    typed(p.wid, "U-238")
+    keys(p.wid, "Return")
+    wait_title(p.wid, "Ornavel" + DASH + "238U: 4.463e9 y, grey 40" + DASH + "row 98, column 216",
+               "search with standard input a pipe")
+    p.running("ENTER in the explorer with standard input a pipe")
+    keys(p.wid, "F2")
+    _, _, after = screenshot(p.wid, "pipe-after")
+    if after != before: fail("with standard input a pipe the picture differs after F2 in and out")
+    p.wait("ENTER on the pipe")
 
 print("failures:", len(failures))
 sys.exit(1 if failures else 0)
