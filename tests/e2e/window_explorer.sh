@@ -4,7 +4,8 @@
 # as it was and the answer line's text, editing place and insert mode intact,
 # then ENTER ends with 0; with --explore, a search for uranium-238 selects row
 # 98, column 216 (the title says so); ']' changes the cells' colours and the
-# legend; the wheel, + and the arrows change what is shown; 0 wake-ups at rest;
+# legend; the wheel, + and the arrows change what is shown; a new size and F11
+# lay it out again over the whole window; 0 wake-ups at rest;
 # Ctrl+S saves the view as shown, named as F12's pictures; Ctrl+C puts the
 # panel on the clipboard; Esc goes back. With standard input a pipe the
 # explorer's keys still come from the window.
@@ -203,9 +204,21 @@ if p.wid:
     clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
     if not clip.stdout.startswith("238U: record 3128, row 98, column 216\n"):
         fail(f"Ctrl+C put {clip.stdout[:80]!r} on the clipboard ({clip.stderr.strip()!r})")
+    # A new size and full screen: laid out again over the whole window.
+    SLATE = bytes((40, 46, 62))  # the view's background
+    for what, action in (("resized", ["windowsize", p.wid, "1100", "700"]), ("F11", ["key", "F11"])):
+        subprocess.run(["xdotool"] + action, check=True)
+        time.sleep(0.8)
+        rw, rh, shot = screenshot(p.wid, what)
+        corner = shot[3 * ((rh - 3) * rw + rw - 3):3 * ((rh - 3) * rw + rw - 3) + 3]
+        print(f"{what}: {rw}x{rh}")
+        if (rw, rh) == (w, h): fail(f"{what}: the window stayed {w}x{h}")
+        if corner != SLATE: fail(f"{what}: the corner is {tuple(corner)}, not the view's background")
+    keys(p.wid, "F11")
     keys(p.wid, "Escape")
-    _, _, faithful = screenshot(p.wid, "faithful")
-    if differing(faithful, start, w, (0, 0, 1, 1)) < w * h // 4: fail("Esc did not bring the chart back")
+    fw, fh, faithful = screenshot(p.wid, "faithful")
+    slate = sum(1 for i in range(0, len(faithful), 3 * 97) if faithful[i:i + 3] == SLATE)
+    if slate: fail(f"Esc did not bring the chart back ({slate} samples of the view's background)")
     keys(p.wid, "Return")
     p.wait("ENTER after --explore")
 
