@@ -8,7 +8,8 @@
 # lay it out again over the whole window; 0 wake-ups at rest;
 # Ctrl+S saves the view as shown, named as F12's pictures; Ctrl+C puts the
 # panel on the clipboard; Esc goes back. With standard input a pipe the
-# explorer's keys still come from the window.
+# explorer's keys still come from the window, and the wheel over the picture
+# brings the explorer too.
 # Usage: window_explorer.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
 set -uo pipefail
 ornavel=$1 root=$2
@@ -236,6 +237,18 @@ if p.wid:
     keys(p.wid, "F2")
     _, _, after = screenshot(p.wid, "pipe-after")
     if after != before: fail("with standard input a pipe the picture differs after F2 in and out")
+    # The wheel over the picture brings the explorer too; Esc the picture again.
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", p.wid], capture_output=True, text=True).stdout
+    g = dict(line.split("=", 1) for line in out.split())
+    subprocess.run(["xdotool", "mousemove", str(int(g["X"]) + w // 2), str(int(g["Y"]) + h // 2)], check=True)
+    time.sleep(0.2)
+    subprocess.run(["xdotool", "click", "4"], check=True)
+    time.sleep(0.5)
+    _, _, wheeled = screenshot(p.wid, "pipe-wheel")
+    if differing(before, wheeled, w, (0, 0, 1, 1)) < w * h // 4: fail("the wheel over the picture did not show the explorer")
+    keys(p.wid, "Escape")
+    _, _, back = screenshot(p.wid, "pipe-back")
+    if back != before: fail("after the wheel's explorer and Esc the picture differs")
     p.wait("ENTER on the pipe")
 
 print("failures:", len(failures))

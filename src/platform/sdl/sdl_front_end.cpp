@@ -218,6 +218,8 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
     case SDL_MOUSEMOTION:
       pointer_at(event.motion.x, event.motion.y, false);
       return Taken::kWindow;
+    case SDL_MOUSEWHEEL:
+      return wheel_into_view(event) ? Taken::kEnterView : Taken::kWindow;
     case SDL_KEYDOWN:
       if (is_screenshot_key(event.key.keysym)) {
         if (event.key.repeat != 0) return Taken::kWindow;
@@ -300,6 +302,16 @@ bool SdlFrontEnd::next_input(WindowInput& input) {
     settle("pointer title");
     if (taken == Taken::kEnterView) {
       enter_view();
+      if (entering_wheel_) {
+        // The wheel that brought the explorer zooms it there at once.
+        const EnteringWheel wheel = *entering_wheel_;
+        entering_wheel_.reset();
+        if (!exploring_ || !x11::guarded("explorer", [&] { view_pointer(ViewInput::Kind::kWheel, wheel.x, wheel.y); })) {
+          continue;
+        }
+        view_input_.wheel = wheel.steps;
+        take_view_reply(view_->feed(view_input_));
+      }
       continue;
     }
     if (taken == Taken::kViewInput) {

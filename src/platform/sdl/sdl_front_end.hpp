@@ -84,8 +84,8 @@ class SdlFrontEnd final : public Display {
   // current directory through `pictures`, never replacing a file; a failure
   // is also said on `console` (null: F12 does nothing).
   void save_pictures(PictureFiles* pictures, Console* console) { screenshot_.save_through(pictures, console); }
-  // F2 shows `view` instead of the picture and F2 or Esc (as the view says)
-  // brings the picture back; `at_start`: shown as soon as the prompt waits.
+  // F2, or the wheel over the picture, shows `view` instead of the picture
+  // and F2 or Esc (as the view says) brings the picture back; `at_start`: shown as soon as the prompt waits.
   // While it is shown every key, text and pointer input goes to it and none
   // to the keyboards. Null: F2 is a key like any other.
   void explore_with(WindowView* view, bool at_start) {
@@ -135,6 +135,9 @@ class SdlFrontEnd final : public Display {
   // While the explorer is shown: its input, into view_input_; nothing for the
   // window's own events (F12, Alt+Enter among them).
   std::optional<Taken> take_view_event(const SDL_Event& event);
+  // A wheel step over the picture at the prompt: noted in entering_wheel_,
+  // true when it brings the explorer.
+  bool wheel_into_view(const SDL_Event& event);
   void take_x_event(const SDL_Event& event);
   void pointer_at(int x, int y, bool moved);
   // F12 asked for and the title's change: the work that makes texts, done
@@ -169,6 +172,11 @@ class SdlFrontEnd final : public Display {
   int view_w_ = 0, view_h_ = 0;  // the size the view was given
   ViewInput view_input_;       // the input a guarded poll took for the view
   FrameView latest_frame_{};   // the picture's newest frame while the view is shown
+  struct EnteringWheel {
+    int x = 0, y = 0;  // window coordinates
+    double steps = 0;
+  };
+  std::optional<EnteringWheel> entering_wheel_;
   bool closed_ = false;
 };
 

@@ -26,6 +26,29 @@ void SdlFrontEnd::view_pointer(ViewInput::Kind kind, int x, int y) {
   view_input_.y = (y + 0.5) * sy;
 }
 
+namespace {
+
+double wheel_steps(const SDL_MouseWheelEvent& wheel) {
+  const double steps = wheel.preciseY != 0 ? wheel.preciseY : wheel.y;
+  return wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -steps : steps;
+}
+
+}  // namespace
+
+// Called inside a guard: plain state changes only.
+bool SdlFrontEnd::wheel_into_view(const SDL_Event& event) {
+  if (view_ == nullptr || !view_->ready() || wheel_steps(event.wheel) == 0) return false;
+  int x = 0, y = 0, window_w = 0, window_h = 0;
+  SDL_GetMouseState(&x, &y);
+  SDL_GetWindowSize(window_.window(), &window_w, &window_h);
+  if (window_w <= 0 || window_h <= 0) return false;
+  const double sx = static_cast<double>(picture_.output_w()) / window_w;
+  const double sy = static_cast<double>(picture_.output_h()) / window_h;
+  if (!pixel_at(picture_.placement(), (x + 0.5) * sx, (y + 0.5) * sy)) return false;  // over the bars
+  entering_wheel_ = EnteringWheel{x, y, wheel_steps(event.wheel)};
+  return true;
+}
+
 // Called inside a guard: plain state changes only.
 std::optional<SdlFrontEnd::Taken> SdlFrontEnd::take_view_event(const SDL_Event& event) {
   switch (event.type) {
@@ -42,8 +65,7 @@ std::optional<SdlFrontEnd::Taken> SdlFrontEnd::take_view_event(const SDL_Event& 
       int x = 0, y = 0;
       SDL_GetMouseState(&x, &y);
       view_pointer(ViewInput::Kind::kWheel, x, y);
-      const double steps = event.wheel.preciseY != 0 ? event.wheel.preciseY : event.wheel.y;
-      view_input_.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -steps : steps;
+      view_input_.wheel = wheel_steps(event.wheel);
       return Taken::kViewInput;
     }
     case SDL_KEYDOWN: {
