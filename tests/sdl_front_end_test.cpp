@@ -641,6 +641,33 @@ TEST_F(SdlFrontEndTest, TheSecondViewTakesTheWindowsInputAndGivesThePictureBack)
   EXPECT_EQ(input.key, KeyEvent::of(KeyKind::kEnter));
 }
 
+// A wheel step over the picture brings the view and is its first input.
+TEST_F(SdlFrontEndTest, TheWheelOverThePictureBringsTheSecondView) {
+  FillingView view;
+  display.explore_with(&view, false);
+  ASSERT_TRUE(display.open()) << display.failure();
+  screen.enter_chart_mode();
+  display.present(screen.frame());
+  handle_events(display);
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = SDL_GetWindowID(display.window());
+  wheel.wheel.y = 1;
+  SDL_PushEvent(&wheel);  // nothing to show yet: a wheel step like any other
+  handle_events(display);
+  EXPECT_FALSE(display.exploring());
+  view.is_ready = true;
+  wheel.wheel.y = -2;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  SDL_PushEvent(&wheel);
+  WindowInput input;
+  EXPECT_FALSE(display.next_input(input));
+  ASSERT_TRUE(display.exploring());
+  ASSERT_EQ(view.inputs.size(), 1u);
+  EXPECT_EQ(view.inputs[0].kind, ViewInput::Kind::kWheel);
+  EXPECT_EQ(view.inputs[0].wheel, 2);  // a flipped wheel's steps turned the usual way
+}
+
 class NoDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
