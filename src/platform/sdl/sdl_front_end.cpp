@@ -95,6 +95,7 @@ void SdlFrontEnd::close() {
   // Nothing is left to close on a dead connection, and SDL's teardown would
   // only talk to it again: the objects are given up with the process.
   exploring_ = false;
+  title_.set_view(std::nullopt);
   if (x11::lost() || !x11::guarded("close", [&] {
         view_frame_.destroy();
         picture_.destroy();
