@@ -3,7 +3,8 @@
 The connection to the X server cut at each guarded call in turn (the
 program's fault switch ORNAVEL_BREAK_X_AT names the call): the title after a
 pointer move, F12's notice, the notice's end, the present, the event poll,
-the explorer's way in, its frame, its way out, the clipboard, full screen.
+the wait on the connection, the explorer's way in, its frame, its way out,
+the clipboard, full screen.
 Every run must end the way a lost display ends: exit code 255, the fatal
 report for "Display connection lost" on standard output, one line on
 standard error. Then the X server killed at a random moment while the
@@ -86,6 +87,7 @@ def explorer_keys(*keys):
 SITES = {
     "poll": None,
     "present": None,
+    "wait": None,
     "pointer title": move_over_picture,
     "notice": press_f12,
     "notice end": press_f12,
