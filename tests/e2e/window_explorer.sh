@@ -40,6 +40,20 @@ def screenshot(wid, name):
     subprocess.run(["convert", png, "-depth", "8", "ppm:" + ppm], check=True)
     return load_ppm(ppm)
 
+def settled(wid, name, ok=None, within=6.0):
+    """A screenshot once the window has taken what was sent: the first that
+    passes `ok`, or without it the first equal to the one before; the last
+    taken when time runs out (the check after it then fails)."""
+    end = time.time() + within
+    shot = screenshot(wid, name)
+    while time.time() < end:
+        if ok is not None and ok(shot[2]): return shot
+        time.sleep(0.15)
+        again = screenshot(wid, name)
+        if ok is None and again[2] == shot[2]: return again
+        shot = again
+    return shot
+
 def title(wid):
     return subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True).stdout.rstrip("\n")
 
@@ -119,7 +133,7 @@ p = Program([table])
 if p.wid:
     answer_line_steps(p.wid)
     typed(p.wid, "7")
-    _, _, reference = screenshot(p.wid, "reference")
+    _, _, reference = settled(p.wid, "reference")
     keys(p.wid, "Return")
     p.wait("reference run")
 
@@ -127,23 +141,23 @@ if p.wid:
 p = Program([table])
 if p.wid:
     answer_line_steps(p.wid)
-    w, h, before = screenshot(p.wid, "before")
+    w, h, before = settled(p.wid, "before")
     keys(p.wid, "F2")
-    _, _, inside = screenshot(p.wid, "inside")
+    _, _, inside = settled(p.wid, "inside", lambda px: differing(before, px, w, (0, 0, 1, 1)) >= w * h // 4)
     if differing(before, inside, w, (0, 0, 1, 1)) < w * h // 4: fail("F2 did not show the explorer")
     # Keys of the explorer, ENTER among them: none reaches the answer line.
     typed(p.wid, "wd+x0")
     keys(p.wid, "Return", "BackSpace", "Left", "Delete")
     p.running("ENTER in the explorer")
     keys(p.wid, "F2")
-    _, _, after = screenshot(p.wid, "after")
+    _, _, after = settled(p.wid, "after", lambda px: px == before)
     if after != before: fail(f"after F2 in and out {differing(before, after, w, (0, 0, 1, 1))} pixels differ")
     keys(p.wid, "F2")
     keys(p.wid, "Escape")  # Esc leaves too
-    _, _, again = screenshot(p.wid, "again")
+    _, _, again = settled(p.wid, "again", lambda px: px == before)
     if again != before: fail("after Esc the picture differs")
     typed(p.wid, "7")
-    _, _, typed_after = screenshot(p.wid, "typed")
+    _, _, typed_after = settled(p.wid, "typed", lambda px: px == reference)
     if typed_after != reference: fail("the answer line did not go on as it was (text, place or insert mode)")
     keys(p.wid, "Return")
     p.wait("ENTER after the explorer")
@@ -151,7 +165,7 @@ if p.wid:
 # --- --explore: search, colour views, zoom and pan, rest, Ctrl+S ---------------
 p = Program(["--explore", table])
 if p.wid:
-    w, h, start = screenshot(p.wid, "start")
+    w, h, start = settled(p.wid, "start")
     wait_title(p.wid, "Ornavel", "the explorer with no selection")
     keys(p.wid, "slash")
     typed(p.wid, "uranium-238")
@@ -159,9 +173,11 @@ if p.wid:
     wait_title(p.wid, "Ornavel" + DASH + "238U: 4.463e9 y, grey 40" + DASH + "row 98, column 216",
                "search for uranium-238")
     keys(p.wid, "0")
-    _, _, grey = screenshot(p.wid, "grey")
+    _, _, grey = settled(p.wid, "grey")
     typed(p.wid, "]")
-    _, _, half_life = screenshot(p.wid, "half-life")
+    _, _, half_life = settled(p.wid, "half-life",
+                              lambda px: differing(grey, px, w, (0.7, 0.65, 1, 1)) >= 200 and
+                              differing(grey, px, w, (0.1, 0.1, 0.6, 0.9)) >= 1000)
     cells = differing(grey, half_life, w, (0.1, 0.1, 0.6, 0.9))
     legend = differing(grey, half_life, w, (0.7, 0.65, 1, 1))
     print(f"']': {cells} pixels of the chart and {legend} of the legend changed")
@@ -174,12 +190,13 @@ if p.wid:
     subprocess.run(["xdotool", "mousemove", str(int(g["X"]) + w // 3), str(int(g["Y"]) + h // 2)], check=True)
     subprocess.run(["xdotool", "click", "--repeat", "3", "4"], check=True)
     time.sleep(0.3)
-    _, _, wheel = screenshot(p.wid, "wheel")
+    moved = lambda a: (lambda px: differing(a, px, w, (0.1, 0.1, 0.6, 0.9)) >= 1000)
+    _, _, wheel = settled(p.wid, "wheel", moved(half_life))
     zoomed = differing(half_life, wheel, w, (0.1, 0.1, 0.6, 0.9))
     keys(p.wid, "plus")
-    _, _, plus = screenshot(p.wid, "plus")
+    _, _, plus = settled(p.wid, "plus", moved(wheel))
     keys(p.wid, "Right")
-    _, _, panned = screenshot(p.wid, "panned")
+    _, _, panned = settled(p.wid, "panned", moved(plus))
     for what, a, b in (("the wheel", half_life, wheel), ("+", wheel, plus), ("the right arrow", plus, panned)):
         n = differing(a, b, w, (0.1, 0.1, 0.6, 0.9))
         if n < 1000: fail(f"{what} changed {n} pixels of the chart")
@@ -210,14 +227,14 @@ if p.wid:
     for what, action in (("resized", ["windowsize", p.wid, "1100", "700"]), ("F11", ["key", "F11"])):
         subprocess.run(["xdotool"] + action, check=True)
         time.sleep(0.8)
-        rw, rh, shot = screenshot(p.wid, what)
+        rw, rh, shot = settled(p.wid, what)
         corner = shot[3 * ((rh - 3) * rw + rw - 3):3 * ((rh - 3) * rw + rw - 3) + 3]
         print(f"{what}: {rw}x{rh}")
         if (rw, rh) == (w, h): fail(f"{what}: the window stayed {w}x{h}")
         if corner != SLATE: fail(f"{what}: the corner is {tuple(corner)}, not the view's background")
     keys(p.wid, "F11")
     keys(p.wid, "Escape")
-    fw, fh, faithful = screenshot(p.wid, "faithful")
+    fw, fh, faithful = settled(p.wid, "faithful")
     slate = sum(1 for i in range(0, len(faithful), 3 * 97) if faithful[i:i + 3] == SLATE)
     if slate: fail(f"Esc did not bring the chart back ({slate} samples of the view's background)")
     keys(p.wid, "Return")
@@ -226,7 +243,7 @@ if p.wid:
 # --- Standard input a pipe: the explorer's keys still come from the window ----
 p = Program([table], pipe=True)
 if p.wid:
-    w, h, before = screenshot(p.wid, "pipe-before")
+    w, h, before = settled(p.wid, "pipe-before")
     keys(p.wid, "F2")
     keys(p.wid, "ctrl+f")
     typed(p.wid, "U-238")
@@ -235,7 +252,7 @@ if p.wid:
                "search with standard input a pipe")
     p.running("ENTER in the explorer with standard input a pipe")
     keys(p.wid, "F2")
-    _, _, after = screenshot(p.wid, "pipe-after")
+    _, _, after = settled(p.wid, "pipe-after", lambda px: px == before)
     if after != before: fail("with standard input a pipe the picture differs after F2 in and out")
     # The wheel over the picture brings the explorer too; Esc the picture again.
     out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", p.wid], capture_output=True, text=True).stdout
@@ -244,10 +261,10 @@ if p.wid:
     time.sleep(0.2)
     subprocess.run(["xdotool", "click", "4"], check=True)
     time.sleep(0.5)
-    _, _, wheeled = screenshot(p.wid, "pipe-wheel")
+    _, _, wheeled = settled(p.wid, "pipe-wheel", lambda px: differing(before, px, w, (0, 0, 1, 1)) >= w * h // 4)
     if differing(before, wheeled, w, (0, 0, 1, 1)) < w * h // 4: fail("the wheel over the picture did not show the explorer")
     keys(p.wid, "Escape")
-    _, _, back = screenshot(p.wid, "pipe-back")
+    _, _, back = settled(p.wid, "pipe-back", lambda px: px == before)
     if back != before: fail("after the wheel's explorer and Esc the picture differs")
     p.wait("ENTER on the pipe")
 
