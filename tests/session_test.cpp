@@ -198,7 +198,9 @@ TEST(Session, TheChainFromTheSelectionAndWhatLeavesOrAsksTheWindow) {
   Session s(testing::shipped_explorer_table(), kPlot);
   EXPECT_FALSE(s.feed(text("C")).redraw);  // no selection: no chain
   EXPECT_FALSE(s.feed(key(Key::kEnter)).redraw);
-  EXPECT_FALSE(s.feed(ctrl('c')).copy);
+  ViewInput held_copy = ctrl('c');
+  held_copy.repeat = true;
+  EXPECT_FALSE(s.feed(held_copy).copy);  // once a press
   s.feed(text("/U238"));
   s.feed(key(Key::kEnter));
   EXPECT_FALSE(s.chain());

@@ -126,7 +126,7 @@ ViewReply Session::key(const ViewInput& input) {
   if (input.key == Key::kF11) return {.fullscreen = !input.repeat};
   if (input.ctrl && input.key == Key::kLetter) {
     switch (input.letter) {
-      case 'c': return {.copy = !input.repeat && selected_.has_value()};
+      case 'c': return {.copy = !input.repeat};  // the panel as it stands
       case 's': return {.save = !input.repeat};
       case 'f':
         searching_ = true;
