@@ -3,8 +3,9 @@
 # terminal of its own): F2 in and out leaves the faithful picture byte for byte
 # as it was and the answer line's text, editing place and insert mode intact,
 # then ENTER ends with 0; with --explore, a search for uranium-238 selects row
-# 98, column 216 (the title says so); ']' changes the cells' colours and the
-# legend; the wheel, + and the arrows change what is shown; a new size and F11
+# 98, column 216 (the title says so) and W moves it up; ']' changes the cells'
+# colours and the legend; the wheel, +, the arrows and a drag change what is
+# shown; a new size and F11
 # lay it out again over the whole window; 0 wake-ups at rest;
 # Ctrl+S saves the view as shown, named as F12's pictures; Ctrl+C puts the
 # panel on the clipboard; Esc goes back. With standard input a pipe the
@@ -172,6 +173,12 @@ if p.wid:
     keys(p.wid, "Return")
     wait_title(p.wid, "Ornavel" + DASH + "238U: 4.463e9 y, grey 40" + DASH + "row 98, column 216",
                "search for uranium-238")
+    # W moves the selection to the record above (Z + 1): the title follows.
+    typed(p.wid, "w")
+    end = time.time() + 5
+    while time.time() < end and "238U" in title(p.wid): time.sleep(0.05)
+    if not re.fullmatch("Ornavel" + DASH + r"\d+Np: .* row 97, column 216", title(p.wid)):
+        fail(f"W: title {title(p.wid)!r}")
     keys(p.wid, "0")
     _, _, grey = settled(p.wid, "grey")
     typed(p.wid, "]")
@@ -197,7 +204,12 @@ if p.wid:
     _, _, plus = settled(p.wid, "plus", moved(wheel))
     keys(p.wid, "Right")
     _, _, panned = settled(p.wid, "panned", moved(plus))
-    for what, a, b in (("the wheel", half_life, wheel), ("+", wheel, plus), ("the right arrow", plus, panned)):
+    x, y = int(g["X"]) + w // 3, int(g["Y"]) + h // 2
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1", "mousemove", str(x + 20), str(y + 10),
+                    "mousemove", str(x + 60), str(y + 40), "mouseup", "1"], check=True)
+    _, _, dragged = settled(p.wid, "dragged", moved(panned))
+    for what, a, b in (("the wheel", half_life, wheel), ("+", wheel, plus), ("the right arrow", plus, panned),
+                       ("a drag", panned, dragged)):
         n = differing(a, b, w, (0.1, 0.1, 0.6, 0.9))
         if n < 1000: fail(f"{what} changed {n} pixels of the chart")
     # At rest it sleeps.
@@ -220,7 +232,7 @@ if p.wid:
     # Ctrl+C: the panel's text on the clipboard.
     keys(p.wid, "ctrl+c")
     clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=10)
-    if not clip.stdout.startswith("238U: record 3128, row 98, column 216\n"):
+    if not clip.stdout.startswith("239Np: record 3154, row 97, column 216\n"):
         fail(f"Ctrl+C put {clip.stdout[:80]!r} on the clipboard ({clip.stderr.strip()!r})")
     # A new size and full screen: laid out again over the whole window.
     SLATE = bytes((40, 46, 62))  # the view's background
