@@ -235,3 +235,29 @@ TEST(Session, ANewPlotKeepsTheWholeChartInView) {
 
 }  // namespace
 }  // namespace ornavel::explorer
+
+namespace ornavel::explorer {
+namespace {
+
+// A table without records: every input is harmless and the panel still says
+// what the keys do.
+TEST(Session, ATableWithoutRecordsTakesEveryInput) {
+  const Table table = testing::explorer_table_of(std::string(testing::kExplorerHeader));
+  ASSERT_TRUE(table.empty());
+  Session s(table, kPlot);
+  for (const char* typed : {"wasd", "+-0", "[]", "c", "C"}) s.feed(text(typed));
+  for (Key k : {Key::kLeft, Key::kUp, Key::kEnter, Key::kBackspace}) s.feed(key(k));
+  s.feed(pointer(Kind::kButtonDown, 100, 100));
+  s.feed(pointer(Kind::kMotion, 200, 150));
+  s.feed(pointer(Kind::kButtonUp, 200, 150));
+  s.feed(pointer(Kind::kWheel, 100, 100, 3));
+  s.feed(text("/"));
+  s.feed(text("238U"));
+  s.feed(key(Key::kEnter));
+  EXPECT_FALSE(s.selected());
+  EXPECT_EQ(s.title(), "");
+  EXPECT_NE(s.panel().find("W A S D"), std::string::npos) << s.panel();
+}
+
+}  // namespace
+}  // namespace ornavel::explorer
