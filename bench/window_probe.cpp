@@ -6,7 +6,10 @@
 //     with standard input a silent pipe;
 //   key to pixels: the time from a key sent through XTest to the X server's
 //     damage notice for the window (XDamage), the program typing a character
-//     and taking it back with Backspace, the floor flipping its colour.
+//     and taking it back with Backspace, the floor flipping its colour;
+//   the same in the explorer (--explore): ']' and '[' in turn (every cell
+//     and the legend change colour), and wheel steps in and out over the
+//     chart; its wake-ups while it waits and the process's peak resident size.
 // Usage: window_probe [--seconds S] [--keys N] <table.csv> <ornavel> <window_floor>
 // Exit 77 when there is no X display (or no XTest / XDamage on it).
 #include <X11/XKBlib.h>
@@ -95,8 +98,33 @@ bool wait_for_damage(Display* display, int damage_event, Damage damage) {
   return false;
 }
 
+// What one measured input is: the i-th of a run.
+enum class Stimulus { kTypeAndErase, kViewKeys, kWheel };
+
+void send(Display* display, Stimulus stimulus, int i) {
+  switch (stimulus) {
+    case Stimulus::kTypeAndErase:
+    case Stimulus::kViewKeys: {
+      const KeySym sym = stimulus == Stimulus::kTypeAndErase ? (i % 2 == 0 ? XK_a : XK_BackSpace)
+                                                             : (i % 2 == 0 ? XK_bracketright : XK_bracketleft);
+      const KeyCode key = XKeysymToKeycode(display, sym);
+      XTestFakeKeyEvent(display, key, True, CurrentTime);
+      XTestFakeKeyEvent(display, key, False, CurrentTime);
+      break;
+    }
+    case Stimulus::kWheel: {
+      const unsigned button = i % 2 == 0 ? 4 : 5;  // in, then out again
+      XTestFakeButtonEvent(display, button, True, CurrentTime);
+      XTestFakeButtonEvent(display, button, False, CurrentTime);
+      break;
+    }
+  }
+  XFlush(display);
+}
+
 Latency measure_latency(Display* display, int damage_event, WindowWatcher& watcher, const Program& program,
-                        Input input, int keys) {
+                        Input input, int keys, Stimulus stimulus = Stimulus::kTypeAndErase,
+                        long* peak_kib = nullptr, bool full_screen = false) {
   Latency result{program.name, {}};
   Started started = start(program, input);
   const std::optional<Window> window =
@@ -104,10 +132,20 @@ Latency measure_latency(Display* display, int damage_event, WindowWatcher& watch
   if (window) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     XSetInputFocus(display, *window, RevertToParent, CurrentTime);
+    if (full_screen) {
+      const KeyCode f11 = XKeysymToKeycode(display, XK_F11);
+      XTestFakeKeyEvent(display, f11, True, CurrentTime);
+      XTestFakeKeyEvent(display, f11, False, CurrentTime);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    // The pointer over the chart's part of the window, for the wheel.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, *window, &attributes) != 0) {
+      XWarpPointer(display, None, *window, 0, 0, 0, 0, attributes.width / 3, attributes.height / 2);
+    }
     const Damage damage = XDamageCreate(display, *window, XDamageReportNonEmpty);
     XSync(display, False);
-    const KeyCode letter = XKeysymToKeycode(display, XK_a);
-    const KeyCode backspace = XKeysymToKeycode(display, XK_BackSpace);
     for (int i = 0; i < keys; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       // Forget what was damaged so far, then one key press and release.
@@ -117,16 +155,19 @@ Latency measure_latency(Display* display, int damage_event, WindowWatcher& watch
         XEvent event;
         XNextEvent(display, &event);
       }
-      const KeyCode key = i % 2 == 0 ? letter : backspace;
       const auto sent = Clock::now();
-      XTestFakeKeyEvent(display, key, True, CurrentTime);
-      XTestFakeKeyEvent(display, key, False, CurrentTime);
-      XFlush(display);
+      send(display, stimulus, i);
       if (!wait_for_damage(display, damage_event, damage)) break;
       result.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
     }
     XDamageDestroy(display, damage);
     XSync(display, False);
+    if (peak_kib != nullptr) {
+      std::ifstream status("/proc/" + std::to_string(started.pid) + "/status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) *peak_kib = std::atol(line.c_str() + 6);
+      }
+    }
   }
   stop(started);
   return result;
@@ -173,10 +214,13 @@ int main(int argc, char** argv) {
   const Program ornavel{"ornavel", ornavel_path, {}, dir};
   const Program floor{"SDL_WaitEvent program", floor_path, {"--software"}, dir};
   const Program echo{"SDL_WaitEvent program echoing a key", floor_path, {"--software", "--echo"}, dir};
+  const Program explorer{"ornavel --explore", ornavel_path, {"--explore"}, dir};
 
   const Wakeups wakeups[] = {
       measure_wakeups(watcher, ornavel, Input::kTerminal, seconds),
       measure_wakeups(watcher, ornavel, Input::kSilentPipe, seconds),
+      measure_wakeups(watcher, explorer, Input::kTerminal, seconds),
+      measure_wakeups(watcher, explorer, Input::kSilentPipe, seconds),
       measure_wakeups(watcher, floor, Input::kSilentPipe, seconds),
   };
   // Alternating halves, so that a busy moment of the machine hits both alike.
@@ -189,6 +233,15 @@ int main(int argc, char** argv) {
       into.ms.insert(into.ms.end(), l.ms.begin(), l.ms.end());
     }
   }
+  long peak_kib = -1;
+  const Latency view_keys = measure_latency(display, damage_event, watcher, explorer, Input::kTerminal, keys,
+                                            Stimulus::kViewKeys, &peak_kib);
+  const Latency wheel =
+      measure_latency(display, damage_event, watcher, explorer, Input::kTerminal, keys, Stimulus::kWheel);
+  long full_peak_kib = -1;
+  const Latency full_keys = measure_latency(display, damage_event, watcher, explorer, Input::kTerminal, keys,
+                                            Stimulus::kViewKeys, &full_peak_kib, true);
+  int screen_w = DisplayWidth(display, DefaultScreen(display)), screen_h = DisplayHeight(display, DefaultScreen(display));
   XCloseDisplay(display);
 
   int met = 0, missed = 0;
@@ -220,6 +273,30 @@ int main(int argc, char** argv) {
                 "ornavel", median(ours.ms), percentile(ours.ms, 0.9), theirs.name.c_str(), median(theirs.ms),
                 percentile(theirs.ms, 0.9), ratio, ok ? "met" : "MISSED");
   }
+  std::printf("== The explorer: input to changed pixels (XTest to XDamage, %d each; window at its first size)\n", keys);
+  const std::string full = "full screen " + std::to_string(screen_w) + "x" + std::to_string(screen_h);
+  for (const Latency* l : {&view_keys, &wheel, &full_keys}) {
+    const char* what = l == &view_keys ? "']' and '['" : l == &wheel ? "wheel in and out" : full.c_str();
+    if (l->ms.size() < 2) {
+      std::printf("  %-18s no figure (%zu answered)\n", what, l->ms.size());
+      missed += 1;
+      continue;
+    }
+    const bool ok = percentile(l->ms, 0.9) <= 16;
+    (ok ? met : missed) += 1;
+    std::printf("  %-18s %6.2f ms (p90 %6.2f) | floor %6.2f ms | goal: p90 <= 16 ms %s\n", what, median(l->ms),
+                percentile(l->ms, 0.9), theirs.ms.size() >= 2 ? median(theirs.ms) : -1.0, ok ? "met" : "MISSED");
+  }
+  if (peak_kib < 0) {
+    std::printf("  peak resident size: no figure\n");
+    missed += 1;
+  } else {
+    const bool ok = peak_kib <= 40 * 1024;
+    (ok ? met : missed) += 1;
+    std::printf("  peak resident size after %d view changes: %.1f MiB | goal: <= 40 MiB %s\n", keys,
+                peak_kib / 1024.0, ok ? "met" : "MISSED");
+  }
+  if (full_peak_kib >= 0) std::printf("  peak resident size at %s: %.1f MiB\n", full.c_str(), full_peak_kib / 1024.0);
   std::printf("  goals met: %d, missed: %d\n", met, missed);
   return 0;
 }

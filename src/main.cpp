@@ -10,6 +10,7 @@
 #include "program/command_line.hpp"
 #include "program/explorer_data.hpp"
 #include "program/exit_codes.hpp"
+#include "program/explorer_window.hpp"
 #include "program/export.hpp"
 #include "program/figure_export.hpp"
 #include "program/main_sequence.hpp"
@@ -48,6 +49,8 @@ int show_in_window(const ornavel::RunRequest& request, const std::string& unrese
       window.follow_pointer(records.get());
       window.save_pictures(&pictures, &console);
       window.report_to(&console);
+      ExplorerWindow explorer(*records, *screen);
+      window.explore_with(&explorer, request.explore);
       std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(window, request.window_input);
       SdlReadWait read_wait(window);
       PosixFileSystem files(SysCalls::real(), &read_wait);

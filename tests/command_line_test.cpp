@@ -149,6 +149,11 @@ TEST(CommandLine, TablesAndPicturesThatRun) {
     EXPECT_FALSE(window_input.code.has_value());
     EXPECT_TRUE(window_input.request.window_input);
     EXPECT_FALSE(run({"--aspect"}).request.window_input);
+    const Outcome explore = run({"t.csv", "--explore", "--aspect"});
+    EXPECT_FALSE(explore.code.has_value());
+    EXPECT_TRUE(explore.request.explore);
+    EXPECT_EQ(explore.request.mode, Mode::kWindow);
+    EXPECT_FALSE(run({"t.csv"}).request.explore);
   }
   for (const std::vector<const char*>& arguments :
        {std::vector<const char*>{"--check", "--all"}, std::vector<const char*>{"--all", "t.csv", "--check"}}) {
@@ -264,6 +269,9 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
       {{"--all", "--export", "c.png"}, "ornavel: option '--all' goes with '--check'"},
       {{"--check", "--all=yes"}, "ornavel: option '--all' takes no value"},
       {{"--check", "--all", "--all"}, "ornavel: option '--all' given twice"},
+      {{"--explore", "--explore"}, "ornavel: option '--explore' given twice"},
+      {{"--explore=yes"}, "ornavel: option '--explore' takes no value"},
+      {{"--info", "U", "--explore"}, "ornavel: option '--explore' is for the window, not '--info'"},
       // The explorer's view as a figure.
       {{"--export", "c.svg"}, "ornavel: a figure 'c.svg' needs '--view NAME'"},
       {{"--export", "c.PDF", "t.csv"}, "ornavel: a figure 'c.PDF' needs '--view NAME'"},

@@ -14,6 +14,7 @@
 #include "devices/console.hpp"
 #include "devices/picture_file.hpp"
 #include "devices/pointer_titles.hpp"
+#include "devices/window_view.hpp"
 #include "screen/chart_screen.hpp"
 #include "support/own_display.hpp"
 
@@ -506,6 +507,173 @@ TEST_F(SdlFrontEndTest, F12SavesThePictureAsItStandsAndNeverReachesTheKeys) {
   EXPECT_TRUE(input.fresh_press);
 }
 
+// A second view that fills its frame with one colour and notes its input.
+class FillingView final : public WindowView {
+ public:
+  bool ready() const override { return is_ready; }
+  void enter(int w, int h) override {
+    ++entered;
+    width = w;
+    height = h;
+  }
+  void resize(int w, int h) override { enter(w, h); }
+  ViewReply feed(const ViewInput& input) override {
+    inputs.push_back(input);
+    ViewReply reply{.redraw = true};
+    if (input.kind == ViewInput::Kind::kKey && input.key == ViewInput::Key::kF2) reply.leave = !input.repeat;
+    if (input.kind == ViewInput::Kind::kKey && input.key == ViewInput::Key::kLetter && input.letter == 's') {
+      reply.save = true;
+    }
+    if (input.kind == ViewInput::Kind::kText) colour = 0x00FF8800;
+    return reply;
+  }
+  bool draw(std::uint32_t* pixels, int stride) override {
+    for (int y = 0; y < height; ++y) {
+      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) + y * stride);
+      std::fill(row, row + width, colour);
+    }
+    return true;
+  }
+  std::string title() const override { return inputs.empty() ? "" : "Ornavel - explored"; }
+  std::string clipboard_text() const override { return "panel"; }
+  std::vector<std::uint8_t> png(std::string&) override { return {1, 2, 3}; }
+
+  bool is_ready = false;
+  int entered = 0, width = 0, height = 0;
+  std::uint32_t colour = 0x000000FF;
+  std::vector<ViewInput> inputs;
+};
+
+class BytesPictures final : public PictureFiles {
+ public:
+  bool write_png(const std::string&, const FrameView&, int, Existing, std::string& failure) override {
+    failure = "not a figure";
+    return false;
+  }
+  bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
+                  std::string&) override {
+    paths.push_back(path);
+    written.assign(bytes.begin(), bytes.end());
+    kept = existing == Existing::kKeep;
+    return true;
+  }
+  std::vector<std::string> paths;
+  std::vector<std::uint8_t> written;
+  bool kept = false;
+};
+
+void push_text(SdlFrontEnd& display, const char* text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  event.text.windowID = SDL_GetWindowID(display.window());
+  std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+  SDL_PushEvent(&event);
+}
+
+// F2 shows the view, which gets every key, text and pointer input and hands
+// the keyboards none; the picture's changes meanwhile show when it leaves.
+TEST_F(SdlFrontEndTest, TheSecondViewTakesTheWindowsInputAndGivesThePictureBack) {
+  FillingView view;
+  BytesPictures pictures;
+  display.explore_with(&view, false);
+  display.save_pictures(&pictures, nullptr);
+  ASSERT_TRUE(display.open()) << display.failure();
+  screen.enter_chart_mode();
+  screen.plot_point(0.0f, 0.0f, 15);
+  display.present(screen.frame());
+  handle_events(display);
+  const Frame picture = read_frame(display);
+
+  WindowInput input;
+  push_key(display, SDLK_F2);  // nothing to show yet: swallowed
+  EXPECT_FALSE(display.next_input(input));
+  EXPECT_FALSE(display.exploring());
+
+  view.is_ready = true;
+  push_key(display, SDLK_F2);
+  EXPECT_FALSE(display.next_input(input));
+  ASSERT_TRUE(display.exploring());
+  EXPECT_EQ(view.entered, 1);
+  EXPECT_EQ(view.width, picture.width);
+  display.refresh();
+  Frame shown = read_frame(display);
+  EXPECT_EQ(shown.at(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(shown.at(shown.width - 1, shown.height - 1), 0xFF0000FFu);
+
+  push_key(display, SDLK_RETURN);
+  push_text(display, "w");
+  push_motion(display, 30, 40);
+  push_key(display, SDLK_F2, 1);  // held: handed over marked as a repeat
+  EXPECT_FALSE(display.next_input(input)) << "an input reached the keyboards";
+  ASSERT_EQ(view.inputs.size(), 4u);
+  EXPECT_EQ(view.inputs[0].key, ViewInput::Key::kEnter);
+  EXPECT_STREQ(view.inputs[1].text, "w");
+  EXPECT_EQ(view.inputs[2].kind, ViewInput::Kind::kMotion);
+  EXPECT_TRUE(view.inputs[3].repeat);
+  EXPECT_EQ(display.title(), "Ornavel - explored");
+  // The picture changes meanwhile and is not shown.
+  screen.plot_point(1.0f, 0.0f, 15);
+  display.present(screen.frame());
+  shown = read_frame(display);
+  EXPECT_EQ(shown.at(0, 0), 0xFFFF8800u) << std::hex << shown.at(0, 0);
+
+  // Ctrl+S: the view's bytes under F12's names, never over a file.
+  SDL_Event save{};
+  save.type = SDL_KEYDOWN;
+  save.key.windowID = SDL_GetWindowID(display.window());
+  save.key.keysym.sym = SDLK_s;
+  save.key.keysym.mod = KMOD_LCTRL;
+  SDL_PushEvent(&save);
+  handle_events(display);
+  ASSERT_EQ(pictures.paths.size(), 1u);
+  EXPECT_EQ(pictures.paths[0].rfind("ornavel-", 0), 0u);
+  EXPECT_EQ(pictures.written, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(pictures.kept);
+  EXPECT_EQ(display.title(), "Ornavel \xe2\x80\x94 saved " + pictures.paths[0]);
+
+  view.inputs.clear();
+  push_key(display, SDLK_F2);
+  EXPECT_FALSE(display.next_input(input));
+  EXPECT_FALSE(display.exploring());
+  EXPECT_NE(display.title(), "Ornavel - explored");
+  shown = read_frame(display);
+  const Placement at = whole_factor_placement(shown);
+  EXPECT_EQ(block_mismatch(shown, at, 0, 0, 0xFFFFFFFF), "");
+  EXPECT_EQ(block_mismatch(shown, at, 1, 0, 0xFFFFFFFF), "");  // the change made meanwhile
+  EXPECT_EQ(shown.at(0, 0), picture.at(0, 0));
+  // The keys are the keyboards' again.
+  push_key(display, SDLK_RETURN);
+  ASSERT_TRUE(display.next_input(input));
+  EXPECT_EQ(input.key, KeyEvent::of(KeyKind::kEnter));
+}
+
+// A wheel step over the picture brings the view and is its first input.
+TEST_F(SdlFrontEndTest, TheWheelOverThePictureBringsTheSecondView) {
+  FillingView view;
+  display.explore_with(&view, false);
+  ASSERT_TRUE(display.open()) << display.failure();
+  screen.enter_chart_mode();
+  display.present(screen.frame());
+  handle_events(display);
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = SDL_GetWindowID(display.window());
+  wheel.wheel.y = 1;
+  SDL_PushEvent(&wheel);  // nothing to show yet: a wheel step like any other
+  handle_events(display);
+  EXPECT_FALSE(display.exploring());
+  view.is_ready = true;
+  wheel.wheel.y = -2;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  SDL_PushEvent(&wheel);
+  WindowInput input;
+  EXPECT_FALSE(display.next_input(input));
+  ASSERT_TRUE(display.exploring());
+  ASSERT_EQ(view.inputs.size(), 1u);
+  EXPECT_EQ(view.inputs[0].kind, ViewInput::Kind::kWheel);
+  EXPECT_EQ(view.inputs[0].wheel, 2);  // a flipped wheel's steps turned the usual way
+}
+
 class NoDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -692,6 +860,10 @@ class AcceptingPictures final : public PictureFiles {
   std::string save_new(const std::string& name, const FrameView&, std::string&) override {
     ++written;
     return name;
+  }
+  bool write_file(const std::string&, std::span<const std::uint8_t>, Existing, std::string&) override {
+    ++written;
+    return true;
   }
   int written = 0;
 };

@@ -150,3 +150,48 @@ TEST(ScreenshotKey, F12InAnyModifierState) {
 
 }  // namespace
 }  // namespace ornavel
+
+namespace ornavel {
+namespace {
+
+// The explorer's keys: its own keys with any lock state, Ctrl+letter by the
+// key's place when the layout has no Latin letter there, and nothing for
+// keys whose character follows as text (W, '[', '+', '/').
+TEST(ViewKeyOf, TheExplorersKeys) {
+  using Key = ViewInput::Key;
+  const struct {
+    const char* what;
+    SDL_Keysym key;
+    std::optional<Key> expected;
+    char letter = 0;
+  } cases[] = {
+      {"Escape", keysym(SDLK_ESCAPE, kLocks), Key::kEscape},
+      {"keypad Enter", keysym(SDLK_KP_ENTER, kNone), Key::kEnter},
+      {"Backspace", keysym(SDLK_BACKSPACE, kNone), Key::kBackspace},
+      {"up arrow", keysym(SDLK_UP, kLocks), Key::kUp},
+      {"left arrow", keysym(SDLK_LEFT, kNone), Key::kLeft},
+      {"F2 with Shift", keysym(SDLK_F2, KMOD_LSHIFT), Key::kF2},
+      {"F11", keysym(SDLK_F11, kNone), Key::kF11},
+      {"Ctrl+F", keysym(SDLK_f, KMOD_LCTRL | kLocks), Key::kLetter, 'f'},
+      {"Ctrl+C on a Cyrillic layout", keysym(0x441, KMOD_RCTRL, SDL_SCANCODE_C), Key::kLetter, 'c'},
+      {"w: text follows", keysym(SDLK_w, kNone), std::nullopt},
+      {"'[': text follows", keysym(SDLK_LEFTBRACKET, kNone), std::nullopt},
+      {"AltGr+S: text follows", keysym(SDLK_s, KMOD_LCTRL | KMOD_RALT), std::nullopt},
+      {"Ctrl+Tab: no use", keysym(SDLK_TAB, KMOD_LCTRL), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<ViewInput> input = view_key_of(c.key, false);
+    ASSERT_EQ(input.has_value(), c.expected.has_value());
+    if (!input) continue;
+    EXPECT_EQ(input->kind, ViewInput::Kind::kKey);
+    EXPECT_EQ(input->key, *c.expected);
+    EXPECT_EQ(input->letter, c.letter);
+  }
+  EXPECT_TRUE(view_key_of(keysym(SDLK_F2, kNone), true)->repeat);
+  EXPECT_TRUE(is_explorer_key(keysym(SDLK_F2, KMOD_LCTRL)));
+  EXPECT_FALSE(is_explorer_key(keysym(SDLK_F12, kNone)));
+}
+
+}  // namespace
+}  // namespace ornavel

@@ -76,6 +76,26 @@ TEST_F(WindowTitleTest, LeavingBeforeAnyMoveCountsAsRestOutside) {
   EXPECT_EQ(title.text(), "at 5,5");
 }
 
+// While the explorer is shown its title wins over the pointer's readout (an
+// empty one is the plain title), a notice still wins over it, and leaving it
+// gives the pointer's readout back.
+TEST_F(WindowTitleTest, TheExplorersTitleStandsWhileItIsShown) {
+  title.pointer_moved_to(at(1, 2));
+  title.set_view("Ornavel - 238U");
+  EXPECT_EQ(title.text(), "Ornavel - 238U");
+  title.pointer_moved_to(at(3, 4));
+  EXPECT_EQ(title.text(), "Ornavel - 238U");
+  title.notice("saved a.png");
+  EXPECT_EQ(title.text(), "saved a.png");
+  clock.advance(milliseconds(2000));
+  EXPECT_EQ(title.notice_left_ms(), -1);
+  EXPECT_EQ(title.text(), "Ornavel - 238U");
+  title.set_view("");
+  EXPECT_EQ(title.text(), "Ornavel - t.csv");
+  title.set_view(std::nullopt);
+  EXPECT_EQ(title.text(), "at 3,4");
+}
+
 TEST_F(WindowTitleTest, ANoticeHoldsForItsTimeThenThePointersTitleReturns) {
   title.pointer_moved_to(at(1, 2));
   EXPECT_EQ(title.text(), "at 1,2");

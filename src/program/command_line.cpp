@@ -20,7 +20,7 @@ namespace ornavel {
 namespace {
 
 constexpr std::string_view kUsageStart =
-    "Usage: ornavel [--aspect] [--window-input] [FILE]\n"
+    "Usage: ornavel [--aspect] [--explore] [--window-input] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
     "       ornavel --export FIGURE.svg|.pdf|.png --view NAME [--size WxH]\n"
     "               [--around QUERY] [FILE]\n"
@@ -38,10 +38,20 @@ constexpr std::string_view kUsageStart =
 constexpr std::string_view kUsageEnd =
     "  --                    every argument after it is the table: ornavel -- --odd.csv\n"
     "\n"
-    "A long option may be shortened to any unambiguous start (--exp), and its\n"
+    "A long option may be shortened to any unambiguous start (--expo), and its\n"
     "value written after an equals sign (--scale=3).\n"
     "In the window, the title names the record under the pointer, and F12 saves\n"
     "the picture to ornavel-YYYYMMDD-HHMMSS.png in the current directory.\n"
+    "\n"
+    "F2 at the prompt (or the wheel over the chart) opens the explorer, the same\n"
+    "records drawn at the window's resolution; F2 or Esc goes back to the chart\n"
+    "and its answer line as it was.\n"
+    "There: wheel or + - zoom around the pointer, drag or the arrows pan, 0 shows\n"
+    "the whole chart; a click or W A S D selects (outline and panel); [ and ]\n"
+    "change the colour view (grey, half-life, decay mode, discovery year) with its\n"
+    "legend; / or Ctrl+F opens the search line (Enter selects the first match);\n"
+    "C or Enter draws the decay chain; Ctrl+C copies the panel, Ctrl+S saves the\n"
+    "view as shown (named as F12's pictures); F11 or Alt+Enter: full screen.\n"
     "\n"
     "Exit status: 0; 1 when --export cannot write its file (or --around finds no\n"
     "record); 2 for a command line the program cannot follow; 255 after a fatal\n"
@@ -208,6 +218,9 @@ class Parser {
     if (request.aspect && request.mode != RunRequest::Mode::kWindow) {
       return Mistake{"ornavel: option '--aspect' is for the window, not '" + std::string(mode_option_) + "'"};
     }
+    if (request.explore && request.mode != RunRequest::Mode::kWindow) {
+      return Mistake{"ornavel: option '--explore' is for the window, not '" + std::string(mode_option_) + "'"};
+    }
     if (request.window_input && request.mode != RunRequest::Mode::kWindow) {
       return Mistake{"ornavel: option '--window-input' is for the window, not '" + std::string(mode_option_) + "'"};
     }
@@ -222,6 +235,7 @@ class Parser {
       case OptionId::kVersion: return Answer{option.id};
       case OptionId::kTable: return take_table(request, value);
       case OptionId::kAspect: return take_flag(request.aspect, option);
+      case OptionId::kExplore: return take_flag(request.explore, option);
       case OptionId::kWindowInput: return take_flag(request.window_input, option);
       case OptionId::kExport: return take_picture(request, value);
       case OptionId::kScale: return take_scale(request, value);

@@ -21,6 +21,7 @@ struct RunRequest {
   int scale = 1;          // --scale: 1..kMaxScale
   bool aspect = false;    // --aspect: the window at the old screen's 4:3
   bool window_input = false;  // --window-input: the answer typed in the window, whatever standard input is
+  bool explore = false;   // --explore: the window opens on the explorer
   std::string view;       // --view: the explorer's view as a figure; empty: the picture
   int figure_width = 1600, figure_height = 1000;  // --size WxH
   std::string around;     // --around: the record the figure is centred on, closest zoom; empty: the whole chart

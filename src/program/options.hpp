@@ -8,7 +8,7 @@
 
 namespace ornavel {
 
-enum class OptionId { kTable, kAspect, kWindowInput, kExport, kScale, kView, kSize, kAround, kCheck, kAll, kInfo, kChain, kHelp, kVersion };
+enum class OptionId { kTable, kAspect, kExplore, kWindowInput, kExport, kScale, kView, kSize, kAround, kCheck, kAll, kInfo, kChain, kHelp, kVersion };
 
 struct OptionSpec {
   OptionId id;
@@ -31,6 +31,9 @@ inline constexpr OptionSpec kOptions[] = {
      "the window at the old screen's 4:3 shape, each row 1.2\n"
      "times as tall (960x720 at 3x), crisp\n"
      "  ornavel --aspect"},
+    {OptionId::kExplore, "explore", '\0', "",
+     "the window opens on the explorer (F2 goes to the chart)\n"
+     "  ornavel --explore"},
     {OptionId::kWindowInput, "window-input", '\0', "",
      "the answer is typed in the window, whatever standard\n"
      "input is (as a menu starts it)\n"

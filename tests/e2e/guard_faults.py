@@ -3,11 +3,13 @@
 The connection to the X server cut at each guarded call in turn (the
 program's fault switch ORNAVEL_BREAK_X_AT names the call): the title after a
 pointer move, F12's notice, the notice's end, the present, the event poll,
-the wait on the connection.
+the wait on the connection, the explorer's way in, its frame, its way out,
+the clipboard, full screen.
 Every run must end the way a lost display ends: exit code 255, the fatal
 report for "Display connection lost" on standard output, one line on
 standard error. Then the X server killed at a random moment while the
-title changes as fast as it can (the pointer moving, F12 pressed): the end
+title changes as fast as it can (the pointer moving, F12 pressed), and
+again in the explorer (wheel, W/A/S/D, F2 out and in, a search): the end
 of a lost display, or of a display that failed to open when the kill came
 first. Each run has an X server of its own, alive until the program has
 exited (or killed by the run itself), its display number held until then,
@@ -52,6 +54,14 @@ def press_f12(display, wid):
     xwin.xdotool("key", "F12", display=display)
 
 
+def explorer_keys(*keys):
+    """Into the explorer with F2 and the keys after it (standard input is a pipe: keys from the window)."""
+    def press(display, wid):
+        xwin.xdotool("windowfocus", "--sync", wid, display=display)
+        xwin.xdotool("key", "--delay", "50", "F2", *keys, display=display)
+    return press
+
+
 # What brings each guarded call about once the window is up.
 SITES = {
     "poll": None,
@@ -60,6 +70,11 @@ SITES = {
     "pointer title": move_over_picture,
     "notice": press_f12,
     "notice end": press_f12,
+    "explorer": explorer_keys(),
+    "explorer frame": explorer_keys(),
+    "explorer close": explorer_keys("F2"),
+    "clipboard": explorer_keys("w", "ctrl+c"),
+    "full screen": explorer_keys("F11"),
 }
 
 
@@ -86,10 +101,11 @@ def run(site, number):
     return f"exit {code}, stdout {out[-200:]!r}, stderr {err[-600:]!r}"
 
 
-def kill_run(number):
-    """The server killed while titles change: lost, or not opened, nothing else."""
+def kill_run(number, explore):
+    """The server killed while titles change (or, with `explore`, while the
+    explorer zooms, pans, selects and searches): lost, or not opened, nothing else."""
     with XServer("1280x1024x24") as server:  # the number stays held after the kill
-        proc = Program([program], work=work, env=server.env(), table=table)
+        proc = Program([program] + (["--explore"] if explore else []), work=work, env=server.env(), table=table)
         # The pointer sweeps the window's middle and F12 is pressed, in one
         # xdotool that runs until the server goes.
         steps = []
@@ -97,6 +113,10 @@ def kill_run(number):
             steps += ["mousemove", str(200 + (i * 37) % 900), str(250 + (i * 53) % 550)]
             if i % 100 == 0:
                 steps += ["key", "F12"]
+            if explore:
+                steps += ["click", "4" if i % 3 else "5", "key", "wdsa"[i % 4]]
+                if i % 50 == 0:
+                    steps += ["key", "F2", "key", "F2", "key", "bracketright", "type", "/u238", "key", "Return"]
         mover = subprocess.Popen(["xdotool", *steps], env=server.env(),
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(random.uniform(0, 1.5))
@@ -131,16 +151,17 @@ for site in SITES:
             print(f"FAIL: break at {site!r}, run {number}: {problem}", file=sys.stderr)
     print(f"{site}: {runs} runs, {bad} bad")
     failures += bad
-ends = {"lost": 0, "not opened": 0}
-bad = 0
-for number in range(kills):
-    problem, end = kill_run(number)
-    if problem:
-        bad += 1
-        print(f"FAIL: X server killed while the title changes, run {number}: {problem}", file=sys.stderr)
-    else:
-        ends[end] += 1
-print(f"killed while the title changes: {kills} runs, {ends['lost']} lost, {ends['not opened']} not opened, {bad} bad")
-failures += bad
+for explore, what in ((False, "while the title changes"), (True, "in the explorer")):
+    ends = {"lost": 0, "not opened": 0}
+    bad = 0
+    for number in range(kills):
+        problem, end = kill_run(number, explore)
+        if problem:
+            bad += 1
+            print(f"FAIL: X server killed {what}, run {number}: {problem}", file=sys.stderr)
+        else:
+            ends[end] += 1
+    print(f"killed {what}: {kills} runs, {ends['lost']} lost, {ends['not opened']} not opened, {bad} bad")
+    failures += bad
 shutil.rmtree(work, ignore_errors=True)
 sys.exit(1 if failures else 0)

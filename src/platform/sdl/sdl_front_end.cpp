@@ -84,6 +84,7 @@ bool SdlFrontEnd::open() {
 
 // The objects are left as they are: SDL is never called again.
 void SdlFrontEnd::abandon() {
+  view_frame_.abandon();
   picture_.abandon();
   window_.abandon();
 }
@@ -99,7 +100,10 @@ void SdlFrontEnd::close() {
   // about half the runs under a window manager, with either renderer).
   // Closed either way: nothing waits for this window again.
   closed_ = true;
+  exploring_ = false;
+  title_.set_view(std::nullopt);
   if (x11::lost() || x11::window_destroyed() || !x11::guarded("close", [&] {
+        view_frame_.destroy();
         picture_.destroy();
         window_.destroy();
       })) {
@@ -111,6 +115,11 @@ void SdlFrontEnd::close() {
 
 void SdlFrontEnd::present(const FrameView& frame) {
   if (!is_open() || connection_lost()) return;
+  if (exploring_) {
+    latest_frame_ = frame;  // shown when the picture comes back
+    present_view();
+    return;
+  }
   x11::guarded("present", [&] { picture_.present(frame); });
 }
 
@@ -176,6 +185,9 @@ void SdlFrontEnd::pointer_at(int x, int y, bool moved) {
 
 // Called inside a guard: only plain state changes here.
 SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& input) {
+  if (exploring_) {
+    if (const std::optional<Taken> taken = take_view_event(event)) return *taken;
+  }
   switch (event.type) {
     case SDL_QUIT:
       closed_ = true;
@@ -196,6 +208,7 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           picture_.redraw();
+          view_stale_ = true;
           break;
         default:
           break;
@@ -203,6 +216,7 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
       return Taken::kWindow;
     case SDL_RENDER_TARGETS_RESET:
       picture_.redraw();
+      view_stale_ = true;
       return Taken::kWindow;
     case SDL_RENDER_DEVICE_RESET:
       picture_.lose_textures();
@@ -210,6 +224,8 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
     case SDL_MOUSEMOTION:
       pointer_at(event.motion.x, event.motion.y, false);
       return Taken::kWindow;
+    case SDL_MOUSEWHEEL:
+      return wheel_into_view(event) ? Taken::kEnterView : Taken::kWindow;
     case SDL_KEYDOWN:
       if (is_screenshot_key(event.key.keysym)) {
         if (event.key.repeat != 0) return Taken::kWindow;
@@ -220,8 +236,12 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
         if (event.key.repeat == 0) {
           window_.toggle_fullscreen();
           picture_.redraw();
+          view_stale_ = true;
         }
         return Taken::kWindow;
+      }
+      if (view_ != nullptr && is_explorer_key(event.key.keysym)) {
+        return event.key.repeat == 0 && view_->ready() ? Taken::kEnterView : Taken::kWindow;
       }
       input.kind = WindowInput::Kind::kKey;
       input.key = key_of(event.key.keysym);
@@ -270,6 +290,11 @@ void SdlFrontEnd::take_x_event(const SDL_Event& event) {
 bool SdlFrontEnd::next_input(WindowInput& input) {
   for (;;) {
     if (!is_open() || connection_lost()) return false;
+    if (explore_at_start_ && view_->ready()) {
+      explore_at_start_ = false;
+      enter_view();
+      continue;
+    }
     Taken taken = Taken::kWindow;
     SDL_Event event;
     if (!x11::guarded("poll", [&] {
@@ -281,6 +306,24 @@ bool SdlFrontEnd::next_input(WindowInput& input) {
       return false;
     }
     settle("pointer title");
+    if (taken == Taken::kEnterView) {
+      enter_view();
+      if (entering_wheel_) {
+        // The wheel that brought the explorer zooms it there at once.
+        const EnteringWheel wheel = *entering_wheel_;
+        entering_wheel_.reset();
+        if (!exploring_ || !x11::guarded("explorer", [&] { view_pointer(ViewInput::Kind::kWheel, wheel.x, wheel.y); })) {
+          continue;
+        }
+        view_input_.wheel = wheel.steps;
+        take_view_reply(view_->feed(view_input_));
+      }
+      continue;
+    }
+    if (taken == Taken::kViewInput) {
+      take_view_reply(view_->feed(view_input_));
+      continue;
+    }
     if (taken != Taken::kScreenshot) return taken == Taken::kInput;
   }
 }

@@ -18,8 +18,10 @@
 #include "devices/keys.hpp"
 #include "devices/picture_file.hpp"
 #include "devices/pointer_titles.hpp"
+#include "devices/window_view.hpp"
 #include "platform/sdl/sdl_picture.hpp"
 #include "platform/sdl/sdl_placement.hpp"
+#include "platform/sdl/sdl_view_frame.hpp"
 #include "platform/sdl/sdl_window.hpp"
 #include "platform/sdl/window_screenshot.hpp"
 #include "platform/sdl/window_title.hpp"
@@ -62,7 +64,11 @@ class SdlFrontEnd final : public Display {
   void present(const FrameView& frame) override;
   // The last frame presented, shown again when it changed or the window needs it.
   void refresh() {
-    if (picture_.frame().pixels != nullptr) present(picture_.frame());
+    if (exploring_) {
+      present_view();
+    } else if (picture_.frame().pixels != nullptr) {
+      present(picture_.frame());
+    }
   }
   // Closes the window and shuts SDL down, so nothing of it is left on screen.
   void close() override;
@@ -82,6 +88,15 @@ class SdlFrontEnd final : public Display {
   // Where the front end says what it chose in the user's stead (the software
   // renderer in place of OpenGL under a memory limit); null: nowhere.
   void report_to(Console* console) { console_ = console; }
+  // F2, or the wheel over the picture, shows `view` instead of the picture
+  // and F2 or Esc (as the view says) brings the picture back; `at_start`: shown as soon as the prompt waits.
+  // While it is shown every key, text and pointer input goes to it and none
+  // to the keyboards. Null: F2 is a key like any other.
+  void explore_with(WindowView* view, bool at_start) {
+    view_ = view;
+    explore_at_start_ = at_start && view != nullptr;
+  }
+  bool exploring() const { return exploring_; }
   // The title the window shows.
   const std::string& title() const { return shown_title_; }
 
@@ -119,8 +134,14 @@ class SdlFrontEnd final : public Display {
 
  private:
   // What one event was to the front end.
-  enum class Taken { kWindow, kInput, kScreenshot };
+  enum class Taken { kWindow, kInput, kScreenshot, kEnterView, kViewInput };
   Taken take_event(const SDL_Event& event, WindowInput& input);
+  // While the explorer is shown: its input, into view_input_; nothing for the
+  // window's own events (F12, Alt+Enter among them).
+  std::optional<Taken> take_view_event(const SDL_Event& event);
+  // A wheel step over the picture at the prompt: noted in entering_wheel_,
+  // true when it brings the explorer.
+  bool wheel_into_view(const SDL_Event& event);
   void take_x_event(const SDL_Event& event);
   void pointer_at(int x, int y, bool moved);
   // F12 asked for and the title's change: the work that makes texts, done
@@ -133,6 +154,13 @@ class SdlFrontEnd final : public Display {
   // The notice's end, when its time is up; the milliseconds left of one, or -1.
   int end_notice();
   void abandon();
+  // The explorer: in, out, what its input asks for, its frame.
+  void enter_view();
+  void leave_view();
+  void take_view_reply(const ViewReply& reply);
+  void present_view();
+  // A pointer place in window coordinates as output pixels, into view_input_.
+  void view_pointer(ViewInput::Kind kind, int x, int y);
 
   SdlWindow window_;
   SdlPicture picture_;
@@ -142,6 +170,19 @@ class SdlFrontEnd final : public Display {
   std::string failure_;
   std::string shown_title_;
   bool screenshot_wanted_ = false;
+  WindowView* view_ = nullptr;
+  SdlViewFrame view_frame_;
+  bool explore_at_start_ = false;
+  bool exploring_ = false;
+  bool view_stale_ = false;    // the view's frame must be drawn again
+  int view_w_ = 0, view_h_ = 0;  // the size the view was given
+  ViewInput view_input_;       // the input a guarded poll took for the view
+  FrameView latest_frame_{};   // the picture's newest frame while the view is shown
+  struct EnteringWheel {
+    int x = 0, y = 0;  // window coordinates
+    double steps = 0;
+  };
+  std::optional<EnteringWheel> entering_wheel_;
   bool closed_ = false;
   Console* console_ = nullptr;
 };

@@ -96,4 +96,40 @@ std::optional<KeyEvent> key_of(const SDL_Keysym& key) {
   return KeyEvent::of(KeyKind::kOther);  // function keys, Page Up, the up arrow, ...
 }
 
+bool is_explorer_key(const SDL_Keysym& key) { return key.sym == SDLK_F2; }
+
+std::optional<ViewInput> view_key_of(const SDL_Keysym& key, bool repeat) {
+  using Key = ViewInput::Key;
+  ViewInput input;
+  input.kind = ViewInput::Kind::kKey;
+  input.repeat = repeat;
+  input.ctrl = (key.mod & KMOD_CTRL) != 0;
+  switch (key.sym) {
+    case SDLK_ESCAPE: input.key = Key::kEscape; return input;
+    case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: input.key = Key::kEnter; return input;
+    case SDLK_BACKSPACE: case SDLK_KP_BACKSPACE: input.key = Key::kBackspace; return input;
+    case SDLK_LEFT: input.key = Key::kLeft; return input;
+    case SDLK_RIGHT: input.key = Key::kRight; return input;
+    case SDLK_UP: input.key = Key::kUp; return input;
+    case SDLK_DOWN: input.key = Key::kDown; return input;
+    case SDLK_F2: input.key = Key::kF2; return input;
+    case SDLK_F11: input.key = Key::kF11; return input;
+    default: break;
+  }
+  // With Ctrl (and not AltGr) no text follows: the letter is taken from the
+  // key's place on the keyboard where the layout puts no Latin letter there.
+  if (!input.ctrl || (key.mod & KMOD_ALT) != 0) return std::nullopt;
+  char letter = 0;
+  if ((key.sym >= SDLK_a && key.sym <= SDLK_z) || (key.sym >= SDLK_0 && key.sym <= SDLK_9)) {
+    letter = static_cast<char>(key.sym);
+  } else if (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z) {
+    letter = static_cast<char>('a' + (key.scancode - SDL_SCANCODE_A));
+  } else {
+    return std::nullopt;
+  }
+  input.key = Key::kLetter;
+  input.letter = letter;
+  return input;
+}
+
 }  // namespace ornavel

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "devices/keys.hpp"
+#include "devices/window_view.hpp"
 
 namespace ornavel {
 
@@ -24,5 +25,13 @@ bool is_alt_enter(const SDL_Keysym& key);
 
 // F12, with any modifiers: the window saves its picture.
 bool is_screenshot_key(const SDL_Keysym& key);
+
+// F2, with any modifiers: into the explorer and out of it.
+bool is_explorer_key(const SDL_Keysym& key);
+
+// A key press as the explorer takes it: its own keys (Escape, Enter, the
+// arrows, F2, F11, Backspace) and a letter or digit held with Ctrl; nothing
+// for a key whose character follows as text, or one the explorer has no use for.
+std::optional<ViewInput> view_key_of(const SDL_Keysym& key, bool repeat);
 
 }  // namespace ornavel

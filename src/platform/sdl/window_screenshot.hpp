@@ -1,7 +1,10 @@
 #pragma once
-// F12 in the window: the picture as it stands saved to
-// ornavel-YYYYMMDD-HHMMSS.png in the current directory, never over a file,
-// and the words the title shows for it. No SDL: it is handed the frame.
+// F12 in the window (and Ctrl+S in the explorer): the picture as it stands saved to
+// ornavel-YYYYMMDD-HHMMSS.png, never over a file (F12: the next free number,
+// or the pictures directory when the current one cannot be written to), and
+// the words the title shows for it. No SDL: it is handed the frame.
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "devices/console.hpp"
@@ -22,8 +25,14 @@ class WindowScreenshot {
   // taken already is never written over. The notice for the title, empty
   // when nothing was tried.
   std::string save(const FrameView& frame);
+  // The same for a picture already encoded (the explorer's view as shown);
+  // empty `png` is a picture that could not be made, for the reason `failure`.
+  std::string save_encoded(std::span<const std::uint8_t> png, std::string failure);
 
  private:
+  static std::string name_now();
+  std::string said(const std::string& name, const std::string& saved, const std::string& failure);
+
   PictureFiles* pictures_ = nullptr;
   Console* console_ = nullptr;
 };

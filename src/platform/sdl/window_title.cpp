@@ -55,6 +55,12 @@ void WindowTitle::pointer_changed(std::optional<PicturePixel> pixel) {
   stale_ = true;
 }
 
+void WindowTitle::set_view(std::optional<std::string> title) {
+  if (title == view_) return;
+  view_ = std::move(title);
+  stale_ = true;
+}
+
 void WindowTitle::notice(std::string text) {
   notice_ = std::move(text);
   notice_until_ = now_() + kNoticeTime;
@@ -81,7 +87,9 @@ const std::string& WindowTitle::text() {
     return text_;
   }
   std::string title;
-  if (titles_ != nullptr && following_ && pointer_) title = titles_->title_at(pointer_->x, pointer_->y);
+  if (view_) {
+    title = *view_;
+  } else if (titles_ != nullptr && following_ && pointer_) title = titles_->title_at(pointer_->x, pointer_->y);
   text_ = title.empty() ? plain_ : std::move(title);
   return text_;
 }

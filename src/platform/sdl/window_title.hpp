@@ -40,6 +40,11 @@ class WindowTitle {
   void pointer_moved_to(std::optional<PicturePixel> pixel);
   void pointer_left();
 
+  // While a second view is shown (the explorer), its title instead of the
+  // pointer's readout; an empty one is the plain title. Nothing: back to the
+  // pointer's readout.
+  void set_view(std::optional<std::string> title);
+
   // Shows `text` for kNoticeTime instead of anything else.
   void notice(std::string text);
   // Ends a notice whose time is up; the milliseconds left of one still
@@ -59,6 +64,7 @@ class WindowTitle {
   bool following_ = false;                           // the pointer has moved since the window opened
   std::optional<std::optional<PicturePixel>> rest_;  // where it was first seen
   std::optional<PicturePixel> pointer_;              // the picture pixel under it, if any
+  std::optional<std::string> view_;
   std::optional<Clock::time_point> notice_until_;
   std::string notice_;
   // The title last made, and whether it must be made again.
