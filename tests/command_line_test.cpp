@@ -135,7 +135,7 @@ TEST(CommandLine, TablesAndPicturesThatRun) {
       {"--check", {"--check"}, Mode::kCheck, "", "", 1},
       {"--check and a table", {"t.csv", "--check"}, Mode::kCheck, "t.csv", "", 1},
       {"--check --table", {"--check", "--table=t.csv"}, Mode::kCheck, "t.csv", "", 1},
-      {"abbreviations, with and without =", {"--tab", "t.csv", "--exp=c.png", "--sc", "2"}, Mode::kExport, "t.csv",
+      {"abbreviations, with and without =", {"--tab", "t.csv", "--expo=c.png", "--sc", "2"}, Mode::kExport, "t.csv",
        "c.png", 2},
       {"after --, a lone dash", {"--", "-"}, Mode::kWindow, "-", "", 1},
   };

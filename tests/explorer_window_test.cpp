@@ -74,7 +74,7 @@ TEST(ExplorerWindow, DrawsTheChartsRecordsAtTheWindowsSizeAndFollowsItsInput) {
     checked = true;
   });
   Devices devices{*screen, display, keyboard, console, files};
-  run_chart(devices, {}, nullptr, records.get());
+  run_chart(devices, {.records = records.get()});
   EXPECT_TRUE(checked);
 }
 

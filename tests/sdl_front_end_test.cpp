@@ -557,6 +557,10 @@ class BytesPictures final : public PictureFiles {
     kept = existing == Existing::kKeep;
     return true;
   }
+  std::string save_new(const std::string&, const FrameView&, std::string& failure) override {
+    failure = "not a figure";
+    return {};
+  }
   std::vector<std::string> paths;
   std::vector<std::uint8_t> written;
   bool kept = false;
@@ -851,10 +855,6 @@ class AcceptingPictures final : public PictureFiles {
  public:
   bool write_png(const std::string&, const FrameView&, int, Existing, std::string&) override {
     ADD_FAILURE() << "F12 chooses no path of its own";
-    return false;
-  }
-  bool write_file(const std::string&, std::span<const std::uint8_t>, Existing, std::string&) override {
-    ADD_FAILURE() << "the picture key writes a picture, not a file's bytes";
     return false;
   }
   std::string save_new(const std::string& name, const FrameView&, std::string&) override {
