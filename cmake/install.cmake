@@ -15,11 +15,31 @@ include(GNUInstallDirs)
 set(ORNAVEL_TABLE_DIR ${CMAKE_INSTALL_FULL_DATADIR}/ornavel)
 set(ORNAVEL_SHIPPED_TABLE ${ORNAVEL_TABLE_DIR}/elements.csv)
 set(ORNAVEL_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
-# The program names it when there is no table where it looks.
-configure_file(${PROJECT_SOURCE_DIR}/cmake/installed_table.hpp.in
-               ${PROJECT_BINARY_DIR}/generated/program/installed_table.hpp @ONLY)
+# The program names its table when there is none where it looks: the installed
+# program the installed table, the program in the build tree (which the tests
+# and scripts/run use) the source tree's, since nothing is installed yet.
+foreach(variant source installed)
+  if(variant STREQUAL source)
+    set(ORNAVEL_NAMED_TABLE ${PROJECT_SOURCE_DIR}/data/elements.csv)
+  else()
+    set(ORNAVEL_NAMED_TABLE ${ORNAVEL_SHIPPED_TABLE})
+  endif()
+  string(REPLACE "\\" "\\\\" ORNAVEL_NAMED_TABLE "${ORNAVEL_NAMED_TABLE}")
+  string(REPLACE "\"" "\\\"" ORNAVEL_NAMED_TABLE "${ORNAVEL_NAMED_TABLE}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/shipped_table.cpp.in
+                 ${PROJECT_BINARY_DIR}/generated/shipped_table_${variant}.cpp @ONLY)
+  add_library(ornavel_shipped_table_${variant} STATIC ${PROJECT_BINARY_DIR}/generated/shipped_table_${variant}.cpp)
+  target_link_libraries(ornavel_shipped_table_${variant} PRIVATE ornavel_program)
+  ornavel_warnings(ornavel_shipped_table_${variant})
+endforeach()
 
-install(TARGETS ornavel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ornavel_installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Without the compilers' names and versions, as Debian's own packages strip them.
+if(CMAKE_OBJCOPY)
+  add_custom_command(TARGET ornavel_installed POST_BUILD
+                     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:ornavel_installed>
+                     VERBATIM)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/data/elements.csv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ornavel)
 
@@ -38,16 +58,33 @@ add_custom_target(ornavel_readme ALL DEPENDS ${PROJECT_BINARY_DIR}/README.md)
 file(GLOB ORNAVEL_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${PROJECT_BINARY_DIR}/README.md ${ORNAVEL_DOCS} ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The table guide's examples, each with its exact bytes.
+file(GLOB ORNAVEL_EXAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/examples/*.csv)
+install(FILES ${ORNAVEL_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # --- Desktop entry and icon -------------------------------------------------------
 configure_file(${PROJECT_SOURCE_DIR}/packaging/ornavel.desktop.in
                ${PROJECT_BINARY_DIR}/ornavel.desktop @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ornavel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 48 128 256)
+# The scalable icon and the PNGs made from it (tools/make_icons.sh).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/ornavel.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/ornavel-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ornavel.png)
 endforeach()
+
+# --- Software centres (AppStream) -------------------------------------------------
+# The project has no web address of its own yet; like the maintainer's address
+# below, these are to be given when the package is handed out.
+set(ORNAVEL_WEB "https://ornavel.example.org" CACHE STRING
+    "The project's web address: the AppStream home page, and where docs/chart.png is as its screenshot")
+set(ORNAVEL_APPSTREAM_ID "org.example.ornavel" CACHE STRING
+    "The AppStream component id: the reverse of the project's domain, then ornavel")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/ornavel.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/${ORNAVEL_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${ORNAVEL_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # --- Debian package -----------------------------------------------------------
 set(ORNAVEL_MAINTAINER "The Ornavel authors <ornavel@example.org>" CACHE STRING

@@ -76,7 +76,7 @@ int check(const ornavel::RunRequest& request) {
   PosixConsole console;
   try {
     PosixFileSystem files;
-    return run_check(request.table, files, console);
+    return run_check(request.table, request.all, files, console);
   } catch (const std::exception& e) {
     console.diagnostic(std::string("ornavel: ") + e.what());
     return 2;

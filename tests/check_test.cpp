@@ -31,10 +31,10 @@ struct Outcome {
   std::vector<std::string> errors;
 };
 
-Outcome run(const TableChoice& table, MemoryFileSystem& files) {
+Outcome run(const TableChoice& table, MemoryFileSystem& files, bool all = false) {
   testing::FakeConsole console;
   Outcome o;
-  o.status = run_check(table, files, console);
+  o.status = run_check(table, all, files, console);
   o.out = console.out;
   o.errors = console.errors;
   EXPECT_EQ(files.close_all_calls(), 1);
@@ -114,8 +114,42 @@ TEST(Check, AReadFailureStopsTheReadingWithStatus2) {
   const Outcome o = run({"t.csv"}, files);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out,
-            "t.csv:2:9: record 1, field 5: Path/File access error\n"
+            "t.csv:2:9: error: record 1, field 5: Path/File access error\n"
             "t.csv: the reading stops in record 1, so the chart draws no record; no findings before it\n");
+}
+
+// A comma too many: the slide once, with the number of findings that follow
+// from it; --all lists them as well. The status is the same either way.
+TEST(Check, ASlideOnceWithItsCountAndAllListsWhatFollows) {
+  const std::string table =
+      "a,b,c,d,e,f,g,h,i,j\r\n"
+      "x,1,1,0,0,1,yr,,,\r\n"
+      "x,1,2,0,0,1,s,,,,\r\n"
+      "x,1,3,0,0,1,s,,,\r\n";
+  MemoryFileSystem files;
+  files.add("t.csv", table);
+  const Outcome brief = run({"t.csv"}, files);
+  EXPECT_EQ(brief.status, 2);
+  EXPECT_EQ(brief.out,
+            "t.csv:2:13: warning: record 1, field 7: the unit code 'yr' is not in the unit table: drawn black\n"
+            "t.csv:3:1: warning: record 3 began inside line 3, after the ten fields of record 2: the line holds more "
+            "than ten fields; 2 later findings follow from it\n"
+            "t.csv:5:1: error: record 4, field 2: Input past end of file\n"
+            "t.csv: the reading stops in record 4, so the chart draws no record; 4 findings before it, 2 of them not "
+            "listed (--check --all lists them)\n");
+
+  MemoryFileSystem again;
+  again.add("t.csv", table);
+  const Outcome all = run({"t.csv"}, again, true);
+  EXPECT_EQ(all.status, 2);
+  EXPECT_EQ(all.out,
+            "t.csv:2:13: warning: record 1, field 7: the unit code 'yr' is not in the unit table: drawn black\n"
+            "t.csv:3:1: warning: record 3 began inside line 3, after the ten fields of record 2: the line holds more "
+            "than ten fields; 2 later findings follow from it\n"
+            "t.csv:4:1: warning: record 3, field 2: the row 'x' holds no number: read as 0\n"
+            "t.csv:4:11: warning: record 3, field 7: the unit code '1 ' is not in the unit table: drawn black\n"
+            "t.csv:5:1: error: record 4, field 2: Input past end of file\n"
+            "t.csv: the reading stops in record 4, so the chart draws no record; 4 findings before it\n");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndNothingOnStandardError) {
   EXPECT_EQ(o.out.rfind("Usage: ornavel", 0), 0u) << o.out;
   EXPECT_NE(o.out.find("--help"), std::string::npos);
   EXPECT_NE(o.out.find("--version"), std::string::npos);
-  for (const char* option : {"--table", "--export", "--scale", "--check", "--aspect", "F12", "FILE"}) {
+  for (const char* option : {"--table", "--export", "--scale", "--check", "--all", "--aspect", "F12", "FILE"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(o.out.find("elements.csv"), std::string::npos);
@@ -117,6 +117,14 @@ TEST(CommandLine, TablesAndPicturesThatRun) {
     EXPECT_EQ(o.request.mode, Mode::kWindow);
     EXPECT_FALSE(run({"t.csv"}).request.aspect);
   }
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--check", "--all"}, std::vector<const char*>{"--all", "t.csv", "--check"}}) {
+    const Outcome o = run(arguments);
+    EXPECT_FALSE(o.code.has_value());
+    EXPECT_TRUE(o.request.all);
+    EXPECT_EQ(o.request.mode, Mode::kCheck);
+  }
+  EXPECT_FALSE(run({"--check"}).request.all);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome o = run(c.arguments);
@@ -179,6 +187,10 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
       {{"--aspect", "--aspect"}, "ornavel: option '--aspect' given twice"},
       {{"--aspect", "--export", "c.png"}, "ornavel: option '--aspect' is for the window, not '--export'"},
       {{"--check", "--aspect"}, "ornavel: option '--aspect' is for the window, not '--check'"},
+      {{"--all"}, "ornavel: option '--all' goes with '--check'"},
+      {{"--all", "--export", "c.png"}, "ornavel: option '--all' goes with '--check'"},
+      {{"--check", "--all=yes"}, "ornavel: option '--all' takes no value"},
+      {{"--check", "--all", "--all"}, "ornavel: option '--all' given twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -1,7 +1,7 @@
 // --export in memory: the picture handed to the file writer is the one the
 // window would show at the prompt, and every failure is one line and status 1.
 #include "program/export.hpp"
-#include "program/installed_table.hpp"
+#include "program/shipped_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,7 @@ TEST(Export, ATableWithMoreThan5000RecordsIsWrittenWithItsWarning) {
   EXPECT_EQ(run_export(export_request("c.png", 1), files, console, pictures), 0);
   EXPECT_EQ(pictures.written.size(), 1u);
   ASSERT_EQ(console.errors.size(), 1u);
-  EXPECT_EQ(console.errors[0], "ornavel: elements.csv:5002: 5003 records; only the first 5000 are drawn, not those from this line on");
+  EXPECT_EQ(console.errors[0], "elements.csv:5002:1: warning: 5003 records; only the first 5000 are drawn, not those from this line on");
 }
 
 // A table that cannot be read gives no picture at all: its own line says why.
@@ -128,7 +128,7 @@ TEST(Export, FailuresWriteNothingAndSayWhyInOneLine) {
       {"no table", "tables/t.csv", "", "", "ornavel: tables/t.csv: File not found"},
       {"no elements.csv", "", "", "",
        "ornavel: no elements.csv in /home/ana; the shipped chart: ornavel " + std::string(kShippedTable)},
-      {"a table cut short", "tables/t.csv", kTable + "X,1", "", "ornavel: tables/t.csv:5: record 4, field 3: Input past end of file"},
+      {"a table cut short", "tables/t.csv", kTable + "X,1", "", "tables/t.csv:5:4: error: record 4, field 3: Input past end of file"},
       {"the writer fails", "tables/t.csv", kTable, "cannot write: No space left on device",
        "ornavel: out\\x0A.png: cannot write: No space left on device"},
   };

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,7 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "program/installed_table.hpp"
+#include "program/shipped_table.hpp"
 #include "program/main_sequence.hpp"
 #include "chart/record_store.hpp"
 #include "support/null_display.hpp"
@@ -120,7 +121,9 @@ void expect_failed_reading(const Outcome& run, std::string_view message) {
                                  "; the shipped chart: ornavel " + std::string(kShippedTable));
     return;
   }
-  EXPECT_EQ(run.errors[0].rfind("ornavel: elements.csv:", 0), 0u) << run.errors[0];
+  // A place in the table as editors read it, or the table's name alone.
+  static const std::regex kForm("^(elements\\.csv:[0-9]+:[0-9]+: error: |ornavel: elements\\.csv: )");
+  EXPECT_TRUE(std::regex_search(run.errors[0], kForm)) << run.errors[0];
   EXPECT_TRUE(run.errors[0].ends_with(message)) << run.errors[0] << " does not end with " << message;
 }
 
@@ -477,7 +480,7 @@ TEST(HugeTables, MillionsOfRecordsAreReadAndTheFirst5000Drawn) {
   EXPECT_TRUE(run.picture == expected.picture);
   EXPECT_EQ(run.out, "");
   ASSERT_EQ(run.errors.size(), 1u);
-  EXPECT_EQ(run.errors[0], "ornavel: elements.csv:5002: " + std::to_string(kRecords) +
+  EXPECT_EQ(run.errors[0], "elements.csv:5002:1: warning: " + std::to_string(kRecords) +
                               " records; only the first 5000 are drawn, not those from this line on");
 }
 

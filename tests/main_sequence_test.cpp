@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "program/installed_table.hpp"
+#include "program/shipped_table.hpp"
 #include "program/main_sequence.hpp"
 #include "runctl/trap.hpp"
 #include "support/null_display.hpp"
@@ -128,11 +129,11 @@ TEST(MainSequence, BrokenTablesDrawNothingAndSayWhyOnStandardError) {
     std::string diagnostic;
   } cases[] = {
       {"missing", "", "ornavel: no elements.csv in /home/ana; the shipped chart: ornavel " + std::string(kShippedTable)},
-      {"cut short", good + "X,100,51,1,1", "ornavel: elements.csv:3: record 2, field 6: Input past end of file"},
+      {"cut short", good + "X,100,51,1,1", "elements.csv:3:13: error: record 2, field 6: Input past end of file"},
       {"blank line after the last record", good + "\r\n",
-       "ornavel: elements.csv:4: record 2, field 2: Input past end of file"},
-      {"overflow", good + record(40000, 1, "1", "s"), "ornavel: elements.csv:3: record 2, field 2: Overflow"},
-      {"empty file", std::string("\x1a", 1), "ornavel: elements.csv:1: header, field 1: Input past end of file"},
+       "elements.csv:4:1: error: record 2, field 2: Input past end of file"},
+      {"overflow", good + record(40000, 1, "1", "s"), "elements.csv:3:3: error: record 2, field 2: Overflow"},
+      {"empty file", std::string("\x1a", 1), "elements.csv:1:1: error: header, field 1: Input past end of file"},
   };
   for (const auto& c : cases) {
     ProgramRun run;
@@ -173,30 +174,32 @@ TEST(MainSequence, ReadingFailuresNameTheLineAndWhereTheFieldsSlid) {
     std::vector<std::string> lines;
   } cases[] = {
       {"lines that end with LF alone", table(15, "\n"),
-       {"ornavel: elements.csv:17: record 14, field 6: Input past end of file",
-        "ornavel: elements.csv:1: line 1 ends with LF alone, which ends no field; the table needs CR LF line ends"}},
+       {"elements.csv:17:1: error: record 14, field 6: Input past end of file",
+        "elements.csv:1:53: warning: line 1 ends with LF alone, which ends no field; the table needs CR LF line ends "
+        "(16 such line feeds)"}},
       {"one comma too many in line 7", edited(table(20), 7, ",1,1,", ",1,,1,"),
-       {"ornavel: elements.csv:22: record 21, field 2: Input past end of file",
-        "ornavel: elements.csv:7: record 7 began inside line 7, after the ten fields of record 6: the line holds more "
+       {"elements.csv:22:1: error: record 21, field 2: Input past end of file",
+        "elements.csv:7:1: warning: record 7 began inside line 7, after the ten fields of record 6: the line holds more "
         "than ten fields"}},
       {"one field too few in line 4", edited(table(20), 4, ",1950\r\n", "\r\n"),
-       {"ornavel: elements.csv:22: record 20, field 10: Input past end of file",
-        "ornavel: elements.csv:4: record 3 began in line 4 and ended inside line 5, where record 4 began: line 4 holds "
+       {"elements.csv:22:1: error: record 20, field 10: Input past end of file",
+        "elements.csv:4:1: warning: record 3 began in line 4 and ended inside line 5, where record 4 began: line 4 holds "
         "fewer than ten fields"}},
       {"a header of nine names", edited(table(3), 1, ",Year", ""),
-       {"ornavel: elements.csv:5: record 3, field 10: Input past end of file",
-        "ornavel: elements.csv:1: the header began in line 1 and ended inside line 2, where record 1 began: line 1 "
+       {"elements.csv:5:1: error: record 3, field 10: Input past end of file",
+        "elements.csv:1:1: warning: the header began in line 1 and ended inside line 2, where record 1 began: line 1 "
         "holds fewer than ten fields"}},
       {"a number out of range, nothing slid", edited(table(5), 4, "103", "40000"),
-       {"ornavel: elements.csv:4: record 3, field 2: Overflow"}},
+       {"elements.csv:4:3: error: record 3, field 2: Overflow"}},
       {"a half-life out of range: the line of field 6", edited(table(5), 3, ",1,s,", ",1e39,s,"),
-       {"ornavel: elements.csv:3: record 2, field 6: Overflow"}},
+       {"elements.csv:3:14: error: record 2, field 6: Overflow"}},
       {"a LF alone after the shift began",
        edited(edited(edited(table(8), 3, ",1,1,", ",1,,1,"), 6, "\r\n", "\n"), 8, ",1,1,", ",1,,1,"),
-       {"ornavel: elements.csv:10: record 9, field 2: Input past end of file",
-        "ornavel: elements.csv:6: line 6 ends with LF alone, which ends no field; the table needs CR LF line ends",
-        "ornavel: elements.csv:3: record 3 began inside line 3, after the ten fields of record 2: the line holds more "
-        "than ten fields"}},
+       {"elements.csv:10:1: error: record 9, field 2: Input past end of file",
+        "elements.csv:3:1: warning: record 3 began inside line 3, after the ten fields of record 2: the line holds more "
+        "than ten fields",
+        "elements.csv:6:32: warning: line 6 ends with LF alone, which ends no field; the table needs CR LF line ends "
+        "(1 such line feed)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,6 +209,52 @@ TEST(MainSequence, ReadingFailuresNameTheLineAndWhereTheFieldsSlid) {
     EXPECT_EQ(run.plotted(), 0);
     EXPECT_EQ(run.console.errors, c.lines);
   }
+}
+
+// Lines that end with LF alone are said once, as a warning, also when the
+// table still reads: with its fields slid (a wrong chart), and with a comma
+// before every line feed (a right one, that CR LF would break).
+TEST(MainSequence, LinesEndingInLfAloneAreSaidOnceWhenTheTableStillReads) {
+  std::vector<std::string> lines = {"Nuclide,Row,Column,Z,N,HalfLife,Unit,Decay,Spin,Year"};
+  for (int k = 1; k <= 10; ++k) {
+    lines.push_back("X," + std::to_string(100 + k) + "," + std::to_string(50 + k) + ",1,1,1,s,\"B-\",\"0+\",1950");
+  }
+  auto joined = [&](const std::string& line_end, const std::string& last_line_end) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + (&line == &lines.back() ? last_line_end : line_end);
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool all_drawn;
+    std::string warning;
+  } cases[] = {
+      {"slid: nine records out of eleven lines, drawn wrong", joined("\n", "\n"), false,
+       "elements.csv:1:53: warning: line 1 ends with LF alone, which ends no field; the table needs CR LF line ends "
+       "(11 such line feeds)"},
+      {"a comma before each line feed but the last", joined(",\n", "\n"), true,
+       "elements.csv:1:54: warning: line 1 ends with LF alone, which ends no field; the table needs CR LF line ends "
+       "(11 such line feeds)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.files.add("elements.csv", c.bytes);
+    EXPECT_EQ(run.go(), 0);
+    if (c.all_drawn) {
+      EXPECT_EQ(run.plotted(), 10);
+    } else {
+      EXPECT_GT(run.plotted(), 0);
+      EXPECT_LT(run.plotted(), 10);
+    }
+    EXPECT_EQ(run.console.errors, std::vector<std::string>{c.warning});
+  }
+  ProgramRun crlf;
+  crlf.files.add("elements.csv", joined("\r\n", "\r\n"));
+  EXPECT_EQ(crlf.go(), 0);
+  EXPECT_EQ(crlf.plotted(), 10);
+  EXPECT_TRUE(crlf.console.errors.empty());
 }
 
 // Without a table where the program looks, the line says where it looked and
@@ -233,9 +282,11 @@ TEST(MainSequence, NoTableInTheCurrentDirectoryNamesItAndTheShippedTable) {
     ASSERT_EQ(run.console.errors.size(), 1u);
     EXPECT_EQ(run.console.errors[0], c.diagnostic);
   }
-  // The shipped table is named by its full path, the installed table's file.
-  EXPECT_EQ(kShippedTable.front(), '/');
-  EXPECT_TRUE(kShippedTable.ends_with("/ornavel/elements.csv")) << kShippedTable;
+  // The program in the build tree, which the tests link, names the source
+  // tree's table, a file that is there (the installed program names the
+  // installed one: tests/e2e/package.sh).
+  EXPECT_EQ(kShippedTable, std::string(ORNAVEL_SOURCE_DIR) + "/data/elements.csv");
+  EXPECT_TRUE(std::ifstream(std::string(kShippedTable)).good()) << kShippedTable;
 }
 
 TEST(MainSequence, FailingOpenOrReadGoesToThePromptWithNothingPlotted) {
@@ -395,7 +446,7 @@ TEST(MainSequence, OnlyTheFirst5000RecordsAreDrawn) {
     EXPECT_EQ(run.pixel(10, 150), 15);
     EXPECT_EQ(run.pixel(11, 151), 0);
     ASSERT_EQ(run.console.errors.size(), 1u);
-    EXPECT_EQ(run.console.errors[0], "ornavel: elements.csv:5002: 5001 records; only the first 5000 are drawn, not those from this line on");
+    EXPECT_EQ(run.console.errors[0], "elements.csv:5002:1: warning: 5001 records; only the first 5000 are drawn, not those from this line on");
   }
   {  // A malformed tail beyond the first 5000 still makes the table draw nothing.
     ProgramRun run;
@@ -427,8 +478,8 @@ TEST(MainSequence, ANamedTableIsReadByExactlyItsNameAndNamedInDiagnostics) {
     const char* diagnostic;
   } cases[] = {
       {"only another letter case", "tables/mine.csv", good, "ornavel: tables/mine.csv: File not found"},
-      {"cut short", "tables/Mine.csv", good + "X,1", "ornavel: tables/Mine.csv:3: record 2, field 3: Input past end of file"},
-      {"header cut short", "tables/Mine.csv", "a,b", "ornavel: tables/Mine.csv:1: header, field 3: Input past end of file"},
+      {"cut short", "tables/Mine.csv", good + "X,1", "tables/Mine.csv:3:4: error: record 2, field 3: Input past end of file"},
+      {"header cut short", "tables/Mine.csv", "a,b", "tables/Mine.csv:1:4: error: header, field 3: Input past end of file"},
       {"a control byte in the name", "tables/Mine.csv\n", good, "ornavel: tables/Mine.csv\\x0A: File not found"},
   };
   for (const auto& c : cases) {
@@ -452,7 +503,7 @@ TEST(MainSequence, ANamedTableIsReadByExactlyItsNameAndNamedInDiagnostics) {
     EXPECT_TRUE(run.outcome.table_read);
     EXPECT_EQ(run.outcome.records, 5001);
     ASSERT_EQ(run.console.errors.size(), 1u);
-    EXPECT_EQ(run.console.errors[0], "ornavel: big.csv:5002: 5001 records; only the first 5000 are drawn, not those from this line on");
+    EXPECT_EQ(run.console.errors[0], "big.csv:5002:1: warning: 5001 records; only the first 5000 are drawn, not those from this line on");
   }
 }
 

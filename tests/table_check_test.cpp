@@ -19,10 +19,11 @@ namespace {
 const std::string kHeader = "nuclide,row,column,z,n,half_life,unit,decay_modes,spin_parity,discovered\r\n";
 const std::string kNeutron = "1n,190,71,0,1,609.8,s,\"B-=100\",\"1/2+\",1932\r\n";
 
-// "LINE:COLUMN record N field F: message", the header as record 0.
+// "LINE:COLUMN record N field F: message", the header as record 0, a slide
+// as field 0; "(follows)" after a finding read after the first slide.
 std::string line_of(const CheckFinding& f) {
   return std::to_string(f.at.line) + ":" + std::to_string(f.at.column) + " record " + std::to_string(f.record) +
-         " field " + std::to_string(f.field) + ": " + f.message;
+         " field " + std::to_string(f.field) + ": " + f.message + (f.follows_slide ? " (follows)" : "");
 }
 
 std::vector<std::string> lines_of(const CheckReport& report) {
@@ -99,13 +100,12 @@ const std::vector<Case>& cases() {
         "6:3 record 5 field 2: row 7, column 7 is also the pixel of record 3, which this one is drawn over"},
        "", 5, 5, 0, 5},
       {"line feeds alone", "a,b,c,d,e,f,g,h,i,j\nx,1,1,0,0,1,s,,,\nx,1,2,0,0,1,s,,,\n",
-       {"1:20 record 0 field 10: a line feed without a carriage return is no line end: the lines run together and "
-        "the table reads as one long record (3 such line feeds)",
-        "2:15 record 1 field 7: the unit code '  ' is not in the unit table: drawn black"},
+       {"1:20 record 0 field 0: line 1 ends with LF alone, which ends no field; the table needs CR LF line ends "
+        "(3 such line feeds)",
+        "2:15 record 1 field 7: the unit code '  ' is not in the unit table: drawn black (follows)"},
        "4:1 record 2 field 9: Input past end of file", 2, 0, 0, 0},
       {"a line feed alone as the table's last byte is still said", kHeader + "x,1,1\n",
-       {"2:6 record 1 field 3: a line feed without a carriage return is no line end: the lines run together and "
-        "the table reads as one long record (1 such line feed)"},
+       {"2:6 record 1 field 3: a line feed without a carriage return is no line end: the table needs CR LF line ends"},
        "3:1 record 1 field 4: Input past end of file", 1, 0, 0, 0},
       {"a line feed inside quotes is part of the text", kHeader + "x,1,1,0,0,1,s,\"two\nlines\",,\r\n", {}, "", 1, 1, 0,
        0},
@@ -114,13 +114,57 @@ const std::vector<Case>& cases() {
         "3:13 record 2 field 7: the unit code 'yr' is not in the unit table: drawn black"},
        "", 2, 2, 0, 0},
       {"a header line of nine fields", "a,b,c,d,e,f,g,h,i\r\nx,1,1,0,0,1,s,,,\r\n",
-       {"2:1 record 0 field 10: the header line holds 9 fields, not 10: every record is read shifted"},
+       {"1:1 record 0 field 0: the header began in line 1 and ended inside line 2, where record 1 began: line 1 "
+        "holds fewer than ten fields"},
        "3:1 record 1 field 10: Input past end of file", 1, 0, 0, 0},
       {"a header line of eleven fields", "a,b,c,d,e,f,g,h,i,j,k\r\nx,1,1,0,0,1,s,,,\r\n",
-       {"1:19 record 0 field 10: the header line holds more than 10 fields: every record is read shifted",
-        "2:1 record 1 field 2: the row 'x' holds no number: read as 0",
-        "2:11 record 1 field 7: the unit code '1 ' is not in the unit table: drawn black"},
+       {"1:1 record 0 field 0: record 1 began inside line 1, after the ten fields of the header: the line holds more "
+        "than ten fields",
+        "2:1 record 1 field 2: the row 'x' holds no number: read as 0 (follows)",
+        "2:11 record 1 field 7: the unit code '1 ' is not in the unit table: drawn black (follows)"},
        "3:1 record 2 field 2: Input past end of file", 2, 0, 0, 0},
+      {"a header line of nine fields that still reads: the slide is said", "a,b,c,d,e,f,g,h,i\r\nx,1,1,0,0,1,s,,,,\r\n",
+       {"1:1 record 0 field 0: the header began in line 1 and ended inside line 2, where record 1 began: line 1 "
+        "holds fewer than ten fields",
+        "2:15 record 1 field 7: the unit code '  ' is not in the unit table: drawn black (follows)"},
+       "", 1, 1, 0, 0},
+      {"a comma too many: the slide from the record that holds it, once",
+       kHeader + "x,1,1,0,0,1,sec,,,\r\nx,1,2,0,0,1,s,,,,\r\nx,1,3,0,0,1,s,,,\r\nx,1,4,0,0,1,s,,,\r\n",
+       {"2:13 record 1 field 7: the unit code 'se' is not in the unit table: drawn black",
+        "3:1 record 0 field 0: record 3 began inside line 3, after the ten fields of record 2: the line holds more "
+        "than ten fields",
+        "4:1 record 3 field 2: the row 'x' holds no number: read as 0 (follows)",
+        "4:11 record 3 field 7: the unit code '1 ' is not in the unit table: drawn black (follows)",
+        "5:1 record 4 field 2: the row 'x' holds no number: read as 0 (follows)",
+        "5:1 record 4 field 2: row 0, column 1 is also the pixel of record 3, which this one is drawn over (follows)",
+        "5:11 record 4 field 7: the unit code '1 ' is not in the unit table: drawn black (follows)"},
+       "6:1 record 5 field 2: Input past end of file", 5, 0, 0, 0},
+      {"a field too few: the slide from the record that lacks it",
+       kHeader + "x,1,1,0,0,1,s,,,\r\nx,1,2,0,0,1,s,,\r\nx,1,3,0,0,1,s,,,\r\n",
+       {"3:1 record 0 field 0: record 2 began in line 3 and ended inside line 4, where record 3 began: line 3 holds "
+        "fewer than ten fields"},
+       "5:1 record 3 field 10: Input past end of file", 3, 0, 0, 0},
+      {"a comma too many, then a line that ends with LF alone: both slides",
+       kHeader + "x,1,1,0,0,1,s,,,,\r\nx,1,2,0,0,1,s,,,\nx,1,3,0,0,1,s,,,,\r\n",
+       {"2:1 record 0 field 0: record 2 began inside line 2, after the ten fields of record 1: the line holds more "
+        "than ten fields",
+        "3:1 record 2 field 2: the row 'x' holds no number: read as 0 (follows)",
+        "3:11 record 2 field 7: the unit code '1 ' is not in the unit table: drawn black (follows)",
+        "3:17 record 0 field 0: line 3 ends with LF alone, which ends no field; the table needs CR LF line ends "
+        "(1 such line feed)"},
+       "5:1 record 4 field 2: Input past end of file", 4, 0, 0, 0},
+      {"a record inside a line before a LF alone, read to the end: only the line feed is a slide",
+       kHeader + "x,1,1,0,0,1,s,,,,\r\nx,1,2,0,0,1,s,,,\r\nx,1,3,0,0,1,s,,,\nx,1,4,0,0,1,s,,,\r\n",
+       {"3:1 record 2 field 2: the row 'x' holds no number: read as 0",
+        "3:11 record 2 field 7: the unit code '1 ' is not in the unit table: drawn black",
+        "4:1 record 3 field 2: the row 'x' holds no number: read as 0",
+        "4:1 record 3 field 2: row 0, column 1 is also the pixel of record 2, which this one is drawn over",
+        "4:11 record 3 field 7: the unit code '1 ' is not in the unit table: drawn black",
+        "4:17 record 0 field 0: line 4 ends with LF alone, which ends no field; the table needs CR LF line ends "
+        "(1 such line feed)"},
+       "", 4, 4, 0, 2},
+      {"two records on one line, read to the end, are no slide",
+       kHeader + "x,1,1,0,0,1,s,,,,x,1,2,0,0,1,s,,,\r\nx,1,3,0,0,1,s,,,\r\n", {}, "", 3, 3, 0, 0},
       {"a header over two lines of five is ten fields", "a,b,c,d,e\r\nf,g,h,i,j\r\nx,1,1,0,0,1,s,,,\r\n", {}, "", 1, 1,
        0, 0},
       {"a header alone without a line end", "a,b,c,d,e,f,g,h,i,j", {}, "", 0, 0, 0, 0},

@@ -1,10 +1,17 @@
-// Every example table of the user's guide (docs/table-format.md) read by the
-// program's own reader and colour rule, against the outcome stated for it in
-// tests/table_guide_examples.txt, which also says how its lines end.
+// Every example table of the user's guide (docs/table-format.md) is a file in
+// docs/examples/ with the bytes the guide shows, and reads, by the program's
+// own reader and colour rule and by `ornavel --check`, as
+// tests/table_guide_examples.txt says.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,11 +24,16 @@
 namespace ornavel {
 namespace {
 
+const std::string kExamples = std::string(ORNAVEL_SOURCE_DIR) + "/docs/examples";
+
 struct Example {
-  int line = 0;  // of the guide's opening fence, or of the entry's "== " line
+  int line = 0;  // of the guide's opening fence
   std::vector<std::string> lines;
+  std::string file;      // its name in docs/examples/
+  std::string line_end;  // as the guide says: "\r\n", "\r" or "\n"
+  bool final_line_end = true;
   std::map<std::string, std::string> expect;
-  std::string table;
+  std::string table;  // the file's bytes
 };
 
 std::string replace_tokens(std::string text) {
@@ -33,8 +45,18 @@ std::string replace_tokens(std::string text) {
   return text;
 }
 
-// The guide's example tables: every fenced block tagged csv, its lines as shown.
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The guide's example tables: every fenced block tagged csv, its lines as
+// shown, and the line below it that names its file and its line ends.
 std::vector<Example> guide_examples() {
+  static const std::regex kFileLine(
+      R"(File: \[examples/([a-z0-9-]+\.csv)\]\(examples/\1\), lines ended by (CR LF|CR alone|LF alone)( but the last)?\.)");
   std::ifstream in(std::string(ORNAVEL_SOURCE_DIR) + "/docs/table-format.md");
   std::vector<Example> examples;
   std::string line;
@@ -47,74 +69,69 @@ std::vector<Example> guide_examples() {
       example.lines.push_back(line);
     }
     ++number;
+    std::smatch m;
+    if (std::getline(in, line) && std::regex_match(line, m, kFileLine)) {
+      example.file = m[1];
+      example.line_end = m[2] == "CR LF" ? "\r\n" : m[2] == "CR alone" ? "\r" : "\n";
+      example.final_line_end = !m[3].matched;
+    } else {
+      ADD_FAILURE() << "docs/table-format.md:" << number + 1 << ": the example's file is not named below it";
+    }
+    ++number;
     examples.push_back(example);
   }
   return examples;
 }
 
-// The entries of the expectations file, each with the lines of its example.
-std::vector<Example> expected_outcomes() {
+// The entries of the expectations file, by file name.
+std::map<std::string, std::map<std::string, std::string>> expected_outcomes() {
   std::ifstream in(std::string(ORNAVEL_SOURCE_DIR) + "/tests/table_guide_examples.txt");
-  std::vector<Example> entries;
+  std::map<std::string, std::map<std::string, std::string>> entries;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    if (line.rfind("== ", 0) == 0) {
-      Example entry;
-      entry.line = number;
-      std::istringstream words(line.substr(3));
-      for (std::string word; words >> word;) {
-        if (auto eq = word.find('='); eq != std::string::npos) entry.expect[word.substr(0, eq)] = word.substr(eq + 1);
-      }
-      entries.push_back(entry);
-    } else if (!entries.empty()) {
-      entries.back().lines.push_back(line);
+    if (line.rfind("== ", 0) != 0) continue;
+    std::istringstream words(line.substr(3));
+    std::string name;
+    words >> name;
+    EXPECT_EQ(entries.count(name), 0u) << "tests/table_guide_examples.txt:" << number << ": a second entry for " << name;
+    auto& expect = entries[name];
+    for (std::string word; words >> word;) {
+      if (auto eq = word.find('='); eq != std::string::npos) expect[word.substr(0, eq)] = word.substr(eq + 1);
     }
-  }
-  // The empty line after each entry ends it.
-  for (Example& entry : entries) {
-    EXPECT_TRUE(!entry.lines.empty() && entry.lines.back().empty())
-        << "tests/table_guide_examples.txt:" << entry.line << ": the entry does not end with an empty line";
-    if (!entry.lines.empty()) entry.lines.pop_back();
   }
   return entries;
 }
 
-// The table's bytes: the lines with their tokens replaced, each followed by
-// the entry's line end (the last one too, unless final=none).
-std::string table_of(const Example& entry) {
-  const auto eol_given = entry.expect.find("eol");
-  const std::string eol_name = eol_given != entry.expect.end() ? eol_given->second : "crlf";
-  const std::string eol = eol_name == "lf" ? "\n" : eol_name == "cr" ? "\r" : "\r\n";
-  const auto final_given = entry.expect.find("final");
-  const bool final_eol = final_given == entry.expect.end() || final_given->second != "none";
-  std::string table;
-  for (std::size_t i = 0; i < entry.lines.size(); ++i) {
-    table += replace_tokens(entry.lines[i]);
-    if (i + 1 < entry.lines.size() || final_eol) table += eol;
-  }
-  return table;
-}
-
-// Each example with its entry: equal lines, taken in order.
+// Each example with its entry and its file, whose bytes must be the lines the
+// guide shows with the line ends it names.
 std::vector<Example> load_examples() {
   std::vector<Example> examples = guide_examples();
-  std::vector<Example> entries = expected_outcomes();
-  std::vector<bool> used(entries.size(), false);
+  auto entries = expected_outcomes();
+  std::set<std::string> named;
   for (Example& example : examples) {
-    std::size_t i = 0;
-    while (i < entries.size() && (used[i] || entries[i].lines != example.lines)) ++i;
-    if (i == entries.size()) {
-      ADD_FAILURE() << "docs/table-format.md:" << example.line
-                    << ": this example has no entry in tests/table_guide_examples.txt";
+    if (example.file.empty()) continue;  // reported when loading
+    SCOPED_TRACE("example at docs/table-format.md:" + std::to_string(example.line));
+    EXPECT_TRUE(named.insert(example.file).second) << example.file << " is named twice";
+    const auto entry = entries.find(example.file);
+    if (entry == entries.end()) {
+      ADD_FAILURE() << example.file << " has no entry in tests/table_guide_examples.txt";
       continue;
     }
-    used[i] = true;
-    example.expect = entries[i].expect;
-    example.table = table_of(entries[i]);
+    example.expect = entry->second;
+    std::string shown;
+    for (std::size_t i = 0; i < example.lines.size(); ++i) {
+      shown += replace_tokens(example.lines[i]);
+      if (i + 1 < example.lines.size() || example.final_line_end) shown += example.line_end;
+    }
+    example.table = file_bytes(kExamples + "/" + example.file);
+    EXPECT_EQ(example.table, shown) << "docs/examples/" << example.file << " does not hold the bytes the guide shows";
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_TRUE(used[i]) << "tests/table_guide_examples.txt:" << entries[i].line
-                         << ": the entry's example is not in docs/table-format.md";
+  for (const auto& [name, expect] : entries) {
+    EXPECT_EQ(named.count(name), 1u) << "tests/table_guide_examples.txt: " << name << " is not an example of the guide";
+  }
+  for (const auto& file : std::filesystem::directory_iterator(kExamples)) {
+    EXPECT_EQ(named.count(file.path().filename().string()), 1u)
+        << "docs/examples/" << file.path().filename().string() << " is not named by the guide";
   }
   return examples;
 }
@@ -209,6 +226,40 @@ TEST(TableGuide, TheCheckReadsEveryExampleAsTheChartDoes) {
     } else {
       EXPECT_EQ(report.drawn + report.off_picture, std::min<std::int64_t>(count, RecordStore::kCapacity));
       EXPECT_EQ(example.expect.count("error"), 0u);
+    }
+  }
+}
+
+// The program itself, `ornavel --check NAME.csv` in docs/examples/: the exit
+// status the entry gives, and for a table that stops, the error's line names
+// the line, record and field the entry gives.
+TEST(TableGuide, OrnavelCheckOfEveryExampleFileGivesItsStatus) {
+  const std::vector<Example> examples = load_examples();
+  ASSERT_GE(examples.size(), 40u) << "the guide's examples were not found";
+  for (const Example& example : examples) {
+    SCOPED_TRACE("docs/examples/" + example.file);
+    if (example.expect.empty()) continue;  // reported when loading
+    ASSERT_EQ(example.expect.count("check"), 1u) << "no check= in its entry";
+    const std::string command =
+        "cd '" + kExamples + "' && '" + std::string(ORNAVEL_BINARY) + "' --check '" + example.file + "' </dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), std::stoi(example.expect.at("check"))) << out;
+    if (example.expect.count("error")) {
+      const std::string record = example.expect.at("record") == "header" ? "header" : "record " + example.expect.at("record");
+      const std::string line = example.expect.count("line") ? example.expect.at("line") : "[0-9]+";
+      const std::string field = example.expect.count("field") ? example.expect.at("field") : "[0-9]+";
+      const std::string name = std::regex_replace(example.file, std::regex(R"(\.)"), R"(\.)");
+      const std::regex stop("(^|\n)" + name + ":" + line + ":[0-9]+: error: " + record + ", field " + field + ": ");
+      EXPECT_TRUE(std::regex_search(out, stop)) << out;
+      EXPECT_EQ(WEXITSTATUS(status), 2);
+    } else {
+      EXPECT_NE(WEXITSTATUS(status), 2) << out;
     }
   }
 }

@@ -693,27 +693,27 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"cut inside the last line", kHeader + kFirst + "n,1,2", err::kInputPastEnd, 3, {}, {}},
         LinesCase{"a comma too many in line 3",
                   kHeader + kFirst + "name,30,40,,1.5,2,-,s,x,y,z\r\n" + kThird, err::kInputPastEnd, 5,
-                  Inside{3, 3, 3}, {}},
+                  Inside{3, {3, 27}, {3, 1}}, {}},
         LinesCase{"a field too few in line 2",
                   kHeader + "name,10,20,1.5,2,1.5,ms,x,y\r\n" + kSecond + kThird, err::kInputPastEnd, 5,
-                  Inside{2, 3, 2}, {}},
+                  Inside{2, {3, 6}, {2, 1}}, {}},
         LinesCase{"a record over three lines, then one that begins inside a line",
                   kHeader + "name,10,20\r\n1.5,2\r\n1.5,ms,x,y,z,extra," + kSecond, err::kInputPastEnd, 5,
-                  Inside{2, 4, 2}, {}},
+                  Inside{2, {4, 14}, {2, 1}}, {}},
         LinesCase{"a header of nine names", "a,b,c,d,e,f,g,h,i\r\n" + kFirst + kSecond, err::kInputPastEnd, 4,
-                  Inside{1, 2, 1}, {}},
+                  Inside{1, {2, 6}, {1, 1}}, {}},
         LinesCase{"a header of eleven names", "a,b,c,d,e,f,g,h,i,j,k\r\n" + kFirst + kSecond, err::kInputPastEnd, 4,
-                  Inside{1, 1, 1}, {}},
+                  Inside{1, {1, 21}, {1, 1}}, {}},
         LinesCase{"lines that end with LF alone", replace_all(kPlainTable + kThird, "\r\n", "\n"), err::kInputPastEnd, 5,
-                  Inside{1, 2, 1}, 1},
+                  Inside{1, {2, 6}, {1, 1}}, 1},
         LinesCase{"a LF alone at the very end made nothing slide", kHeader + kFirst + "n,1,2\n", err::kInputPastEnd, 4,
                   {}, {}},
         LinesCase{"one LF alone in line 3", kHeader + kFirst + record("30", "40", "-", "s", "\n") + kThird,
-                  err::kInputPastEnd, 5, Inside{3, 4, 3}, 3},
+                  err::kInputPastEnd, 5, Inside{3, {4, 6}, {3, 1}}, 3},
         LinesCase{"a line feed inside quotes ends a line, but is not a lone one outside quotes",
                   kHeader + "n,1,2,1,1,1,s,\"a\nb\",y,z\r\n" + record("40000", "1", "1", "s"), err::kOverflow, 4, {}, {}},
         LinesCase{"a record that begins right after a closing quote",
-                  kHeader + "n,1,2,1,1,1,s,x,y,\"z\"n,3,4,1,1,1,s,x,y,z\r\n", 0, 2, Inside{2, 2, 2}, {}}),
+                  kHeader + "n,1,2,1,1,1,s,x,y,\"z\"n,3,4,1,1,1,s,x,y,z\r\n", 0, 2, Inside{2, {2, 22}, {2, 1}}, {}}),
     [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 
@@ -752,7 +752,7 @@ TEST(TableReaderLines, TheFirstRecordNotStoredIsNamedByItsLine) {
   std::int64_t k = 0;
   while (!reader.at_end()) reader.read_record(*store, ++k);
   EXPECT_EQ(k, 5003);
-  EXPECT_EQ(reader.first_record_not_stored_line(), 5002u);  // the header is line 1
+  EXPECT_EQ(reader.first_record_not_stored(), (TablePosition{5002, 1}));  // the header is line 1
 }
 
 TEST(TableReader, ChecksRecordsBeyond5000ByTheSameRules) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "chart/colour_rule.hpp"
+#include "chart/field_slide.hpp"
 #include "chart/number_rules.hpp"
 #include "chart/number_syntax.hpp"
 #include "chart/number_text.hpp"
@@ -82,7 +83,6 @@ class CheckObserver final : public TableObserver {
     place = at;
     record_ = record;
     field_ = field;
-    if (record == 1 && field == 1) check_header(place);
   }
 
   void number_text(std::int64_t record, int field, Bytes text) override {
@@ -169,15 +169,27 @@ class CheckObserver final : public TableObserver {
 
   CheckReport report(std::int64_t records) {
     note_line_feed();
-    if (const auto lone = reader_.lone_line_feeds()) {
+    const std::vector<FieldSlide> slides = field_slides(reader_, stop_.has_value());
+    // First among the findings at its place: it explains them.
+    for (auto slide = slides.rbegin(); slide != slides.rend(); ++slide) {
+      findings_.insert(findings_.begin(), CheckFinding{slide->at, 0, 0, slide->message});
+    }
+    // A line feed alone that moved no field (at the table's very end) is no
+    // slide, but still not what the table means.
+    const auto lone = reader_.lone_line_feeds();
+    if (lone && !lone->moved_fields()) {
       findings_.push_back({lone->first, line_feed_record_, line_feed_field_,
-                           "a line feed without a carriage return is no line end: the lines run together "
-                           "and the table reads as one long record (" + std::to_string(lone->count) +
-                           (lone->count == 1 ? " such line feed)" : " such line feeds)")});
+                           "a line feed without a carriage return is no line end: the table needs CR LF line ends"});
     }
     std::stable_sort(findings_.begin(), findings_.end(),
                      [](const CheckFinding& a, const CheckFinding& b) { return a.at < b.at; });
     CheckReport report;
+    if (!slides.empty()) {
+      for (CheckFinding& f : findings_) {
+        f.follows_slide = f.field != 0 && f.at >= slides.front().at;
+        report.following_slide += f.follows_slide;
+      }
+    }
     report.findings = std::move(findings_);
     report.stop = stop_;
     report.stop_error = stop_error_;
@@ -201,19 +213,6 @@ class CheckObserver final : public TableObserver {
     line_feed_noted_ = true;
     line_feed_record_ = record_;
     line_feed_field_ = field_;
-  }
-
-  // The header is ten fields when its tenth field ends a line: then the first
-  // record begins at the start of a line.
-  void check_header(const TablePosition& first) {
-    if (first.column == 1) return;
-    if (line_feed_noted_) return;  // that finding says why
-    int on_first_line = 0;
-    for (int field = 1; field <= 10; ++field) on_first_line += header_[field].line == header_[1].line;
-    add(0, 10, on_first_line == 10
-                   ? "the header line holds more than 10 fields: every record is read shifted"
-                   : "the header line holds " + std::to_string(on_first_line) +
-                         (on_first_line == 1 ? " field" : " fields") + ", not 10: every record is read shifted");
   }
 
   const TableReader& reader_;

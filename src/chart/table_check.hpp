@@ -17,12 +17,15 @@ namespace ornavel {
 struct CheckFinding {
   TablePosition at;
   std::int64_t record = 0;  // 0: the header
-  int field = 0;            // 1..10
+  int field = 0;            // 1..10; 0 for a slide of the fields out of their lines (chart/field_slide)
   std::string message;
+  // Read after the table's first slide, so most likely a consequence of it.
+  bool follows_slide = false;
 };
 
 struct CheckReport {
-  std::vector<CheckFinding> findings;  // in the table's order
+  std::vector<CheckFinding> findings;  // in the table's order, the slides among them
+  std::int64_t following_slide = 0;    // findings marked follows_slide
   // The error that stopped the reading (the chart then draws no record), at
   // the field that was being read; its message is the error's.
   std::optional<CheckFinding> stop;

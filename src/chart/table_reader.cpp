@@ -124,18 +124,18 @@ void TableReader::read_fields(RecordStore& store, std::int64_t k) {
 
 namespace ornavel {
 
-std::uint64_t TableReader::field_line() const {
-  return impl_->fields.position_of(in_duration_rule_ ? FieldReader::kDurationField : FieldReader::kField).line;
+TablePosition TableReader::field_position() const {
+  return impl_->fields.position_of(in_duration_rule_ ? FieldReader::kDurationField : FieldReader::kField);
 }
 
-std::uint64_t TableReader::first_record_not_stored_line() const {
-  return impl_->fields.position_of(FieldReader::kFirstRecordNotStored).line;
+TablePosition TableReader::first_record_not_stored() const {
+  return impl_->fields.position_of(FieldReader::kFirstRecordNotStored);
 }
 
 std::optional<TableReader::RecordInsideLine> TableReader::first_record_inside_a_line() const {
   if (record_inside_line_ == 0) return std::nullopt;
-  return RecordInsideLine{record_inside_line_, impl_->fields.position_of(FieldReader::kRecordInsideLine).line,
-                          impl_->fields.position_of(FieldReader::kRecordBeforeIt).line};
+  return RecordInsideLine{record_inside_line_, impl_->fields.position_of(FieldReader::kRecordInsideLine),
+                          impl_->fields.position_of(FieldReader::kRecordBeforeIt)};
 }
 
 std::optional<TableReader::LoneLineFeeds> TableReader::lone_line_feeds() const {

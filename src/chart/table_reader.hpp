@@ -41,25 +41,26 @@ class TableReader {
   // (null: nowhere). What is read, stored and raised stays the same.
   void keep_names(RecordNames* names) { names_ = names; }
 
-  // For messages, lines as an editor counts them (a line ends at LF, CR LF or
-  // a CR alone; the header's first line is line 1).
+  // For messages, places as an editor shows them (a line ends at LF, CR LF or
+  // a CR alone; the header's first line is line 1; columns count bytes).
   //
   // Where the field being read or last read began: for the half-life's
   // number, worked out after the tenth field, field 6; when the table ended
   // before the field began, where it ended (after a final line end, the line
   // below the last one).
-  std::uint64_t field_line() const;
+  TablePosition field_position() const;
+  std::uint64_t field_line() const { return field_position().line; }
   // Where the first record that was read but not stored (the one after the
   // store's capacity) began.
-  std::uint64_t first_record_not_stored_line() const;
+  TablePosition first_record_not_stored() const;
 
   // The first record that began inside a line: the ten fields of the record
   // before it (or of the header) ended at a comma, or with no separator, and
   // not at a line end, so the records no longer begin lines.
   struct RecordInsideLine {
-    std::int64_t record;         // 1 for the first record after the header
-    std::uint64_t line;          // where it began
-    std::uint64_t previous_line; // where the record before it (or the header) began
+    std::int64_t record;     // 1 for the first record after the header
+    TablePosition at;        // where it began
+    TablePosition previous;  // where the record before it (or the header) began
     friend bool operator==(const RecordInsideLine&, const RecordInsideLine&) = default;
   };
   std::optional<RecordInsideLine> first_record_inside_a_line() const;

@@ -13,6 +13,6 @@ namespace ornavel {
 // `console`. Returns 0 when the table reads with no finding, 1 with findings,
 // 2 when it cannot be read (it cannot be opened, or an error stops the
 // reading, so the chart draws no record).
-int run_check(const TableChoice& table, FileSystem& files, Console& console);
+int run_check(const TableChoice& table, bool all, FileSystem& files, Console& console);
 
 }  // namespace ornavel

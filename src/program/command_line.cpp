@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "program/installed_table.hpp"
+#include "program/shipped_table.hpp"
 #include "program/printable.hpp"
 #include "program/version.hpp"
 
@@ -19,7 +19,7 @@ constexpr int kExitFailure = 255;
 constexpr std::string_view kUsageStart =
     "Usage: ornavel [--aspect] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
-    "       ornavel --check [FILE]\n"
+    "       ornavel --check [--all] [FILE]\n"
     "       ornavel --help | --version\n"
     "\n"
     "Reads the table FILE (without it, elements.csv from the current directory)\n"
@@ -44,8 +44,11 @@ constexpr std::string_view kUsageOptions =
     "                          ornavel --export chart-960x600.png --scale 3\n"
     "  --check               open no window: read the table by the chart's rules and\n"
     "                        list what makes the chart differ from what it seems to\n"
-    "                        say, as FILE:LINE:COLUMN: record N, field F: message\n"
+    "                        say, as FILE:LINE:COLUMN: warning: record N, field F: ...\n"
     "                          ornavel --check ~/tables/light.csv\n"
+    "  --all                 with --check: also the findings that follow from a\n"
+    "                        slide of the fields out of their lines, not only\n"
+    "                        their number\n"
     "  --help                show this text and exit\n"
     "  --version             show the version and exit: ornavel --version\n"
     "  --                    every argument after it is the table: ornavel -- --odd.csv\n"
@@ -120,6 +123,12 @@ class Parser {
         request.aspect = true;
         continue;
       }
+      if (name == "--all") {
+        if (inline_value) return Mistake{"ornavel: option '--all' takes no value"};
+        if (request.all) return Mistake{"ornavel: option '--all' given twice"};
+        request.all = true;
+        continue;
+      }
       if (name == "--check") {
         if (inline_value) return Mistake{"ornavel: option '--check' takes no value"};
         if (Stop stop = take_mode(request, RunRequest::Mode::kCheck, name); !std::holds_alternative<std::monostate>(stop)) return stop;
@@ -144,6 +153,9 @@ class Parser {
     }
     if (scale_given_ && request.mode != RunRequest::Mode::kExport) {
       return Mistake{"ornavel: option '--scale' goes with '--export'"};
+    }
+    if (request.all && request.mode != RunRequest::Mode::kCheck) {
+      return Mistake{"ornavel: option '--all' goes with '--check'"};
     }
     if (request.aspect && request.mode != RunRequest::Mode::kWindow) {
       return Mistake{"ornavel: option '--aspect' is for the window, not '" + std::string(mode_option_) + "'"};

@@ -20,6 +20,7 @@ struct RunRequest {
   std::string picture;    // --export: the PNG file to write
   int scale = 1;          // --scale: 1..kMaxScale
   bool aspect = false;    // --aspect: the window at the old screen's 4:3
+  bool all = false;       // --all: with --check, also the findings after a slide
 };
 
 inline constexpr int kMaxScale = 8;

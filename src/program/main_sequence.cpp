@@ -6,10 +6,11 @@
 #include <string>
 
 #include "chart/colour_rule.hpp"
+#include "chart/field_slide.hpp"
 #include "chart/record_store.hpp"
 #include "chart/table_reader.hpp"
 #include "program/chart_records.hpp"
-#include "program/installed_table.hpp"
+#include "program/shipped_table.hpp"
 #include "program/printable.hpp"
 #include "program/shutdown.hpp"
 #include "runctl/fatal_report.hpp"
@@ -111,10 +112,13 @@ class MainSequence {
       report_reading_failure();
       return false;
     }
+    for (const FieldSlide& slide : field_slides(*reader_, false)) {
+      d_.console.diagnostic(at(slide.at, "warning") + slide.message);
+    }
     if (record_count_ > RecordStore::kCapacity) {
-      d_.console.diagnostic("ornavel: " + table_name_ + ":" + std::to_string(reader_->first_record_not_stored_line()) +
-                            ": " + std::to_string(record_count_) + " records; only the first " +
-                            std::to_string(RecordStore::kCapacity) + " are drawn, not those from this line on");
+      d_.console.diagnostic(at(reader_->first_record_not_stored(), "warning") + std::to_string(record_count_) +
+                            " records; only the first " + std::to_string(RecordStore::kCapacity) +
+                            " are drawn, not those from this line on");
     }
     return true;
   }
@@ -150,56 +154,31 @@ class MainSequence {
   }
 
   void report_reading_failure() {
-    const StepId at = control_.last_trapped_at();
-    if (at.step == 8 && table_.path.empty() && control_.last_trapped() == err::kFileNotFound) {
+    const StepId trapped = control_.last_trapped_at();
+    if (trapped.step == 8 && table_.path.empty() && control_.last_trapped() == err::kFileNotFound) {
       d_.console.diagnostic(no_table_here());
       return;
     }
-    if (at.step != 10 && at.step != 11) {
+    if (trapped.step != 10 && trapped.step != 11) {
       d_.console.diagnostic("ornavel: " + table_name_ + ": " + std::string(error_message(control_.last_trapped())));
       return;
     }
     const std::string field = ", field " + std::to_string(reader_->field_number()) + ": ";
-    d_.console.diagnostic(at_line(reader_->field_line()) +
-                          (at.step == 10 ? "header" : "record " + std::to_string(record_count_)) + field +
+    d_.console.diagnostic(at(reader_->field_position(), "error") +
+                          (trapped.step == 10 ? "header" : "record " + std::to_string(record_count_)) + field +
                           std::string(error_message(control_.last_trapped())));
-    explain_shifted_fields();
+    // The failure itself may be far from its cause when the fields had slid
+    // out of their lines: say where that began.
+    for (const FieldSlide& slide : field_slides(*reader_, true)) {
+      d_.console.diagnostic(at(slide.at, "warning") + slide.message);
+    }
   }
 
-  // "ornavel: <table>:<line>: ", the form editors and terminals jump to.
-  std::string at_line(std::uint64_t line) const {
-    return "ornavel: " + table_name_ + ":" + std::to_string(line) + ": ";
-  }
-
-  // A reading that failed after its fields had slid out of their lines: say
-  // where that began, since the failure itself may be far from the cause.
-  void explain_shifted_fields() {
-    const auto lone = reader_->lone_line_feeds();
-    const bool slid = lone && lone->moved_fields();
-    if (slid) {
-      d_.console.diagnostic(at_line(lone->first.line) + "line " + std::to_string(lone->first.line) +
-                            " ends with LF alone, which ends no field; the table needs CR LF line ends");
-    }
-    const auto inside = reader_->first_record_inside_a_line();
-    // Behind a lone line feed every later record begins inside a line: that
-    // says nothing more.
-    if (!inside || (slid && inside->line > lone->first.line)) return;
-    const std::string before = inside->record == 1 ? "the header" : "record " + std::to_string(inside->record - 1);
-    const std::string record = "record " + std::to_string(inside->record);
-    const std::string line = std::to_string(inside->line);
-    if (inside->previous_line == inside->line) {
-      d_.console.diagnostic(at_line(inside->line) + record + " began inside line " + line + ", after the ten fields of " +
-                            before + ": the line holds more than ten fields");
-      return;
-    }
-    const std::string first = std::to_string(inside->previous_line);
-    const std::string short_lines =
-        inside->line == inside->previous_line + 1
-            ? "line " + first + " holds"
-            : "lines " + first + " to " + std::to_string(inside->line - 1) + " hold together";
-    d_.console.diagnostic(at_line(inside->previous_line) + before + " began in line " + first +
-                          " and ended inside line " + line + ", where " + record + " began: " + short_lines +
-                          " fewer than ten fields");
+  // "<table>:<line>:<column>: error: " (or warning), the form editors and
+  // build tools jump to.
+  std::string at(TablePosition place, const char* severity) const {
+    return table_name_ + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " + severity +
+           ": ";
   }
 
   // Where the program looked, and how to see the table that comes with it.

@@ -59,7 +59,7 @@ run_case "no search by letter case" \
 run_case "a missing directory" "ornavel: ../nowhere/t.csv: Path not found" ../nowhere/t.csv
 run_case "a directory" "ornavel: ../tables: Path/File access error" ../tables
 run_case "without a name, elements.csv as ever" \
-  "ornavel: elements.csv:1: header, field 2: Input past end of file"
+  "elements.csv:1:7: error: header, field 2: Input past end of file"
 echo "$failures" >"$work/failures"
 INNER
 timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" "$work" "$ornavel"

@@ -83,7 +83,7 @@ failure() {  # failure <name> <expected line> <picture> <arguments...>
 before=$(ls -a "$work/out")
 failure "no such table" "ornavel: nowhere.csv: File not found" out/kept.png nowhere.csv
 printf 'a,b,c,d,e,f,g,h,i,j\r\nX,1' >"$work/small/cut.csv"
-failure "a table cut short" "ornavel: small/cut.csv:2: record 1, field 3: Input past end of file" out/kept.png small/cut.csv
+failure "a table cut short" "small/cut.csv:2:4: error: record 1, field 3: Input past end of file" out/kept.png small/cut.csv
 failure "no such directory" \
   "ornavel: missing/c.png: cannot create a file beside it: No such file or directory" missing/c.png small/elements.csv
 mkdir "$work/out/dir.png"

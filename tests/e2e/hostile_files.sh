@@ -82,7 +82,7 @@ case_dir; ln -s elements.csv "$dir/loop"; ln -s loop "$dir/elements.csv"
 expect "a loop of links" "$(no_table)"
 
 case_dir; ln -s /dev/null "$dir/elements.csv"
-expect "a link to an empty device" "ornavel: elements.csv:1: header, field 1: Input past end of file"
+expect "a link to an empty device" "elements.csv:1:1: error: header, field 1: Input past end of file"
 
 if [ "$(id -u)" -ne 0 ]; then
   case_dir; printf "$header" >"$dir/elements.csv"; chmod 000 "$dir/elements.csv"
@@ -94,41 +94,41 @@ case_dir; { printf "$header"; records 5000; } >"$dir/elements.csv"
 expect "exactly 5000 records" ""
 
 case_dir; { printf "$header"; records 5001; } >"$dir/elements.csv"
-expect "5001 records" "ornavel: elements.csv:5002: 5001 records; only the first 5000 are drawn, not those from this line on"
+expect "5001 records" "elements.csv:5002:1: warning: 5001 records; only the first 5000 are drawn, not those from this line on"
 
 # Millions of records of ten empty fields, through a FIFO from a generator.
 case_dir; mkfifo "$dir/elements.csv"
 { printf "$header"; records 5000; yes $',,,,,,,,,\r' | head -n $((many - 5000)); } \
   >"$dir/elements.csv" & writers+=($!)
-expect "$many records" "ornavel: elements.csv:5002: $many records; only the first 5000 are drawn, not those from this line on"
+expect "$many records" "elements.csv:5002:1: warning: $many records; only the first 5000 are drawn, not those from this line on"
 
 # A gibibyte duration field (1.5 and zeros), then a record that overflows: the
 # reading went on after the huge field, at the right place.
 case_dir; mkfifo "$dir/elements.csv"
 { printf "$header"; printf 'X,10,10,1,1,1.5'; head -c 1G /dev/zero | tr '\0' '0';
   printf ',s,x,y,z\r\nX,40000,1,1,1,1,s,x,y,z\r\n'; } >"$dir/elements.csv" & writers+=($!)
-expect "a gibibyte field" "ornavel: elements.csv:3: record 2, field 2: Overflow"
+expect "a gibibyte field" "elements.csv:3:3: error: record 2, field 2: Overflow"
 
 # --- FIFOs ---------------------------------------------------------------------------
 # Read until the writer closes, however slowly the bytes come.
 case_dir; mkfifo "$dir/elements.csv"
 { printf "$header"; for i in $(seq 5001); do printf "$record" $((i % 200)) $((i % 320));
     ((i % 1000 == 0)) && sleep 0.2; done; } >"$dir/elements.csv" & writers+=($!)
-expect "a slow FIFO" "ornavel: elements.csv:5002: 5001 records; only the first 5000 are drawn, not those from this line on"
+expect "a slow FIFO" "elements.csv:5002:1: warning: 5001 records; only the first 5000 are drawn, not those from this line on"
 
 case_dir; mkfifo "$dir/elements.csv"
 { printf "$header"; printf "$record" 1 1; sleep 0.3; printf 'X,2,2,1'; } >"$dir/elements.csv" & writers+=($!)
 expect "a FIFO whose writer stops inside a record" \
-  "ornavel: elements.csv:3: record 2, field 5: Input past end of file"
+  "elements.csv:3:8: error: record 2, field 5: Input past end of file"
 
 # --- Letter case -------------------------------------------------------------------
 # Each file is cut short at a different field, so the message names the one read.
 cut_at() { printf "$header"'X,1,2,3,4,5,6,7,8,9\r\n'; printf 'X,1,2,3,4,5,6,7,8,9' | cut -d, -f1-"$1"; }
 case_dir; cut_at 3 >"$dir/ELEMENTS.CSV"
-expect "only ELEMENTS.CSV" "ornavel: elements.csv:4: record 2, field 4: Input past end of file"
+expect "only ELEMENTS.CSV" "elements.csv:4:1: error: record 2, field 4: Input past end of file"
 
 case_dir; cut_at 3 >"$dir/ELEMENTS.CSV"; cut_at 4 >"$dir/Elements.Csv"
-expect "ELEMENTS.CSV and Elements.Csv" "ornavel: elements.csv:4: record 2, field 4: Input past end of file"
+expect "ELEMENTS.CSV and Elements.Csv" "elements.csv:4:1: error: record 2, field 4: Input past end of file"
 
 case_dir; cut_at 3 >"$dir/ELEMENTS.CSV"; cut_at 4 >"$dir/Elements.Csv"; { printf "$header"; records 3; } >"$dir/elements.csv"
 expect "the exact name among others" ""
@@ -159,7 +159,7 @@ PY
   [ ! -s "$dir/out" ] || fail "$kind rubbish: wrote to standard output"
   # One line that says why, at most two more that say where fields slid;
   # every one names the table's line.
-  { [ "$lines" -le 3 ] && ! grep -qv '^ornavel: elements.csv:[0-9]*: ' "$dir/err"; } ||
+  { [ "$lines" -le 3 ] && ! grep -Eqv '^elements\.csv:[0-9]+:[0-9]+: (error|warning): ' "$dir/err"; } ||
     fail "$kind rubbish: standard error: $(head -c 300 "$dir/err")"
   echo "hostile_files: $kind rubbish: $(cat "$dir/err")"
 done

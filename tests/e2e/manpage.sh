@@ -37,8 +37,14 @@ if command -v lexgrog >/dev/null; then
 fi
 
 # --- Every option of --help is described ------------------------------------
+# The page is the installed program's: its --help names the installed table
+# (the program in the build tree names the source tree's, which is checked too).
+installed=$build/installed/ornavel
+[ -x "$installed" ] || fail "no $installed, the program as it is installed"
+"$ornavel" --help 2>/dev/null | grep -qxF "The shipped chart: ornavel $root/data/elements.csv" ||
+  fail "the program in the build tree does not name the source tree's table in --help"
 # The rendered page uses plain hyphens; options are words starting with "--".
-if "$ornavel" --help </dev/null >"$work/help.txt" 2>/dev/null; then
+if "$installed" --help </dev/null >"$work/help.txt" 2>/dev/null; then
   options=$(grep -oE -- '(^|[^[:alnum:]-])--[a-z][a-z-]*' "$work/help.txt" | sed -E 's/^[^-]*//' | sort -u)
   [ -n "$options" ] || fail "ornavel --help lists no options"
   sed 's/\x08.//g' "$work/page.txt" >"$work/page.plain"  # drop bold and underline overstrikes

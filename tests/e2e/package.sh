@@ -139,7 +139,8 @@ if [ -f "$entry" ]; then
 else
   fail "no usr/share/applications/ornavel.desktop"
 fi
-for size in 48 128 256; do
+sizes="16 22 24 32 48 64 128 256"
+for size in $sizes; do
   icon=usr/share/icons/hicolor/${size}x${size}/apps/ornavel.png
   if [ -f "$work/root/$icon" ]; then
     # A PNG: the signature, then IHDR with the width and the height.
@@ -150,19 +151,59 @@ for size in 48 128 256; do
     fail "no $icon"
   fi
 done
-# The icons are the chart the program draws now (tools/make_icons.sh).
-if command -v convert >/dev/null && command -v compare >/dev/null; then
-  if "$root/tools/make_icons.sh" "$ornavel" "$work/icons" >"$work/icons.log" 2>&1; then
-    for size in 48 128 256; do
+scalable=usr/share/icons/hicolor/scalable/apps/ornavel.svg
+cmp -s "$work/root/$scalable" "$root/packaging/icons/ornavel.svg" || fail "$scalable is missing or differs from packaging/icons/ornavel.svg"
+# The PNGs and the window's icon are what tools/make_icons.sh makes of the SVG now.
+if command -v rsvg-convert >/dev/null && command -v convert >/dev/null; then
+  if "$root/tools/make_icons.sh" "$work/icons" >"$work/icons.log" 2>&1; then
+    for size in $sizes; do
       icon=usr/share/icons/hicolor/${size}x${size}/apps/ornavel.png
-      differ=$(compare -metric AE "$work/root/$icon" "$work/icons/ornavel-$size.png" null: 2>&1)
-      [ "$differ" == 0 ] || fail "$icon is not the chart the program draws ($differ pixels differ): run tools/make_icons.sh"
+      cmp -s "$work/root/$icon" "$work/icons/ornavel-$size.png" ||
+        fail "$icon is not what tools/make_icons.sh makes of packaging/icons/ornavel.svg: run it"
     done
+    cmp -s "$work/icons/ornavel-window-icon.inc" "$root/packaging/icons/ornavel-window-icon.inc" ||
+      fail "packaging/icons/ornavel-window-icon.inc is not what tools/make_icons.sh makes: run it"
   else
     fail "tools/make_icons.sh failed: $(cat "$work/icons.log")"
   fi
 else
-  skipped+=("ImageMagick not installed (icons against the chart)")
+  skipped+=("rsvg-convert or ImageMagick not installed (the icons against their SVG)")
+fi
+# The window's icon: sizes 16, 32 and 48, each its width, height and as many pixels.
+if ! python3 - "$root/packaging/icons/ornavel-window-icon.inc" <<'PY'
+import re, sys
+text = re.sub(r"//[^\n]*", "", open(sys.argv[1]).read())
+values = [int(v, 0) for v in re.findall(r"0x[0-9a-f]{8}|\d+", text)]
+sizes, at = [], 0
+while at < len(values):
+    w, h = values[at], values[at + 1]
+    sizes.append(w)
+    at += 2 + w * h
+ok = sizes == [16, 32, 48] and at == len(values) and all(v >> 24 == 0xff for v in values[2 + 16 * 8: 2 + 16 * 8 + 8])
+sys.exit(0 if ok else 1)
+PY
+then
+  fail "packaging/icons/ornavel-window-icon.inc does not hold the sizes 16, 32 and 48 with their pixels"
+fi
+
+# --- Software centres: AppStream metadata -------------------------------------
+metainfo=$(find "$work/root/usr/share/metainfo" -name '*.metainfo.xml' 2>/dev/null | head -n 1)
+if [ -n "$metainfo" ]; then
+  id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")
+  [ "$(basename "$metainfo")" == "$id.metainfo.xml" ] || fail "$(basename "$metainfo") is not named after its id '$id'"
+  grep -qF '<launchable type="desktop-id">ornavel.desktop</launchable>' "$metainfo" || fail "the metadata launches no ornavel.desktop"
+  grep -qF '<project_license>MIT</project_license>' "$metainfo" || fail "the metadata names no MIT licence"
+  grep -qE '<image>https://[^<]*/docs/chart\.png</image>' "$metainfo" || fail "the metadata's screenshot is not the README's docs/chart.png"
+  grep -q '<description>' "$metainfo" || fail "the metadata has no description"
+  grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metadata's release is not $version"
+  if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net --pedantic "$metainfo" >"$work/appstream.txt" 2>&1 ||
+      fail "appstreamcli validate: $(cat "$work/appstream.txt")"
+  else
+    skipped+=("appstreamcli not installed")
+  fi
+else
+  fail "no AppStream metadata in usr/share/metainfo"
 fi
 man_dir=$work/root/usr/share/man/man1
 if [ -f "$man_dir/ornavel.1.gz" ]; then
@@ -202,11 +243,21 @@ if [ -x "$installed" ]; then
   [ "$(cat "$work/empty.err")" == "$want" ] || fail "run without a table: standard error was '$(cat "$work/empty.err")', expected '$want'"
 fi
 
-# --- lintian: no error and no warning -----------------------------------------
+# --- lintian: no error, no warning, no information tag (-I: the hardening
+# flags among them) --------------------------------------------------------------
 if command -v lintian >/dev/null; then
-  if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>"$work/lintian.err"; then
-    fail "lintian: $(cat "$work/lintian.txt" "$work/lintian.err")"
+  # A sanitizer or Debug build has no fortified functions: _FORTIFY_SOURCE
+  # needs optimisation and does not go with the sanitizers
+  # (cmake/hardening.cmake). The package is made from the release build.
+  suppress=()
+  if [ "$(cache_value ORNAVEL_SANITIZE)" == ON ] || [ "$(cache_value CMAKE_BUILD_TYPE)" == Debug ]; then
+    suppress=(--suppress-tags hardening-no-fortify-functions)
   fi
+  if ! lintian -I --fail-on error,warning,info "${suppress[@]}" --tag-display-limit 0 "$deb" \
+      >"$work/lintian.txt" 2>"$work/lintian.err"; then
+    fail "lintian -I: $(cat "$work/lintian.txt" "$work/lintian.err")"
+  fi
+  if grep -q 'hardening-' "$work/lintian.txt"; then fail "lintian -I: $(grep 'hardening-' "$work/lintian.txt")"; fi
 else
   skipped+=("lintian not installed")
 fi

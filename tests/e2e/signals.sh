@@ -35,7 +35,7 @@ HEADER = b"Nuclide,Row,Column,Z,N,HalfLife,Unit,Decay,Spin,Year\r\n"
 RECORDS = 300_000
 BIG = HEADER + b"".join(b'X,%d,%d,1,1,1,s,"B-","0+",1950\r\n' % (k % 200, k % 320) for k in range(1, 5001)) \
       + b",,,,,,,,,\r" * (RECORDS - 5000)
-MANY = f"ornavel: elements.csv:5002: {RECORDS} records; only the first 5000 are drawn, not those from this line on"
+MANY = f"elements.csv:5002:1: warning: {RECORDS} records; only the first 5000 are drawn, not those from this line on"
 REPORT_62 = b"\r\nInput past end of file in line 200 of module ORNAVEL  at address 000F:0002\r\n"
 REPORT_5 = b"\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n"
 REPORT_LOST = b"\r\nDisplay connection lost in line 200 of module ORNAVEL  at address 000F:0002\r\n"
