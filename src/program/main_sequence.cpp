@@ -153,20 +153,23 @@ class MainSequence {
     step(15, 2, [&] { answer_ = read_answer_line(d_.screen, d_.keyboard); }, kLabelExit);
   }
 
+  // The reason on standard error, and its first line in the display too.
   void report_reading_failure() {
     const StepId trapped = control_.last_trapped_at();
+    std::string reason;
     if (trapped.step == 8 && table_.path.empty() && control_.last_trapped() == err::kFileNotFound) {
-      d_.console.diagnostic(no_table_here());
-      return;
+      reason = no_table_here();
+    } else if (trapped.step != 10 && trapped.step != 11) {
+      reason = "ornavel: " + table_name_ + ": " + std::string(error_message(control_.last_trapped()));
+    } else {
+      const std::string field = ", field " + std::to_string(reader_->field_number()) + ": ";
+      reason = at(reader_->field_position(), "error") +
+               (trapped.step == 10 ? "header" : "record " + std::to_string(record_count_)) + field +
+               std::string(error_message(control_.last_trapped()));
     }
-    if (trapped.step != 10 && trapped.step != 11) {
-      d_.console.diagnostic("ornavel: " + table_name_ + ": " + std::string(error_message(control_.last_trapped())));
-      return;
-    }
-    const std::string field = ", field " + std::to_string(reader_->field_number()) + ": ";
-    d_.console.diagnostic(at(reader_->field_position(), "error") +
-                          (trapped.step == 10 ? "header" : "record " + std::to_string(record_count_)) + field +
-                          std::string(error_message(control_.last_trapped())));
+    d_.console.diagnostic(reason);
+    d_.display.tell_reason(reason);
+    if (trapped.step != 10 && trapped.step != 11) return;
     // The failure itself may be far from its cause when the fields had slid
     // out of their lines: say where that began.
     for (const FieldSlide& slide : field_slides(*reader_, true)) {

@@ -113,6 +113,11 @@ void SdlFrontEnd::set_title(std::string title) {
   show_title("title");
 }
 
+void SdlFrontEnd::tell_reason(std::string_view line) {
+  title_.set_reason(line);
+  show_title("reason");
+}
+
 void SdlFrontEnd::show_title(const char* site) {
   if (!is_open() || connection_lost()) return;
   const std::string& wanted = title_.text();

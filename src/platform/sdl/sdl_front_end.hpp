@@ -69,6 +69,8 @@ class SdlFrontEnd final : public Display {
 
   // The title when the pointer is over no record ("Ornavel" unless set).
   void set_title(std::string title);
+  // The title names why the chart is empty from now on (WindowTitle::set_reason).
+  void tell_reason(std::string_view line) override;
   // Shows the picture at the old screen's 4:3 shape (rows 1.2 times as tall),
   // crisp: whole-pixel scaling, then one smooth step. Set before open().
   void set_four_three(bool on) { shape_ = on ? PictureShape::kFourThree : PictureShape::kSquarePixels; }
