@@ -56,6 +56,7 @@ bool SdlFrontEnd::open() {
     }
     if (window_.x_window() != 0) {
       x11::set_title(utf8.c_str(), static_cast<int>(utf8.size()), latin1.c_str(), static_cast<int>(latin1.size()));
+      x11::set_icon();
     } else {
       SDL_SetWindowTitle(window_.window(), utf8.c_str());
     }

@@ -61,6 +61,19 @@ void paint_black_when_shown() {
   x.set_window_background(display, detail::window(), x.black_pixel(display, x.default_screen(display)));
 }
 
+void set_icon() {
+  // Format 32 properties are handed over as longs, whatever their size.
+  static const unsigned long kIcon[] = {
+#include "ornavel-window-icon.inc"
+  };
+  ::Display* display = detail::live_display();
+  const detail::Calls& x = detail::calls();
+  if (display == nullptr || x.intern_atom == nullptr || x.change_property == nullptr) return;
+  x.change_property(display, detail::window(), x.intern_atom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(kIcon),
+                    static_cast<int>(sizeof kIcon / sizeof kIcon[0]));
+}
+
 void set_title(const char* utf8, int utf8_length, const char* latin1, int latin1_length) {
   ::Display* display = detail::live_display();
   const detail::Calls& x = detail::calls();
@@ -81,6 +94,7 @@ void set_title(const char* utf8, int utf8_length, const char* latin1, int latin1
 #else
 bool window_manager_grants_fullscreen() { return false; }
 void paint_black_when_shown() {}
+void set_icon() {}
 void set_title(const char*, int, const char*, int) {}
 #endif
 

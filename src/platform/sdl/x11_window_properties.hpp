@@ -15,6 +15,10 @@ bool window_manager_grants_fullscreen();
 // is exposed before the program draws.
 void paint_black_when_shown();
 
+// The window's icon (_NET_WM_ICON), the chart icon at 16, 32 and 48 pixels,
+// from which the window manager and the task bar take the size they show.
+void set_icon();
+
 // The window's title and icon name, set the way window managers read them
 // whatever their locale: `utf8` as UTF8_STRING in _NET_WM_NAME and
 // _NET_WM_ICON_NAME, `latin1` (the same title in ISO 8859-1, which is what
