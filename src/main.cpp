@@ -42,6 +42,7 @@ int show_in_window(const ornavel::RunRequest& request, const std::string& unrese
       SdlFrontEnd window;
       window.set_title(plain_title(request.table));
       window.set_four_three(request.aspect);
+      if (request.scale_given) window.set_factor(request.scale);
       window.follow_pointer(records.get());
       window.save_pictures(&pictures, &console);
       std::unique_ptr<Keyboard> keyboard = make_desktop_keyboard(window);

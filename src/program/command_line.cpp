@@ -17,7 +17,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 255;
 
 constexpr std::string_view kUsageStart =
-    "Usage: ornavel [--aspect] [FILE]\n"
+    "Usage: ornavel [--aspect] [--scale N] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
     "       ornavel --check [--all] [FILE]\n"
     "       ornavel --help | --version\n"
@@ -40,7 +40,11 @@ constexpr std::string_view kUsageOptions =
     "  --export PICTURE.png  open no window: write the chart as the window shows\n"
     "                        it at the prompt into a PNG file, replaced whole\n"
     "                          ornavel --export chart.png\n"
-    "  --scale N             with --export: each pixel as N x N (1 to 8; 1 if not given)\n"
+    "  --scale N             each pixel as N x N (1 to 8): the window's first size\n"
+    "                        (chosen from the screen's resolution if not given,\n"
+    "                        3 at 96 dpi; never larger than the screen), or with\n"
+    "                        --export the picture's (1 if not given)\n"
+    "                          ornavel --scale 2\n"
     "                          ornavel --export chart-960x600.png --scale 3\n"
     "  --check               open no window: read the table by the chart's rules and\n"
     "                        list what makes the chart differ from what it seems to\n"
@@ -151,9 +155,10 @@ class Parser {
       }
       return Mistake{"ornavel: unknown option '" + printable(argument) + "'"};
     }
-    if (scale_given_ && request.mode != RunRequest::Mode::kExport) {
-      return Mistake{"ornavel: option '--scale' goes with '--export'"};
+    if (scale_given_ && request.mode == RunRequest::Mode::kCheck) {
+      return Mistake{"ornavel: option '--scale' is for the window or '--export', not '--check'"};
     }
+    request.scale_given = scale_given_;
     if (request.all && request.mode != RunRequest::Mode::kCheck) {
       return Mistake{"ornavel: option '--all' goes with '--check'"};
     }

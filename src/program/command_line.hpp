@@ -19,6 +19,7 @@ struct RunRequest {
   TableChoice table;      // FILE or --table FILE; empty path: elements.csv
   std::string picture;    // --export: the PNG file to write
   int scale = 1;          // --scale: 1..kMaxScale
+  bool scale_given = false;  // --scale was given (the window chooses its own otherwise)
   bool aspect = false;    // --aspect: the window at the old screen's 4:3
   bool all = false;       // --all: with --check, also the findings after a slide
 };

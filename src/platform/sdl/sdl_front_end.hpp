@@ -74,6 +74,9 @@ class SdlFrontEnd final : public Display {
   // Shows the picture at the old screen's 4:3 shape (rows 1.2 times as tall),
   // crisp: whole-pixel scaling, then one smooth step. Set before open().
   void set_four_three(bool on) { shape_ = on ? PictureShape::kFourThree : PictureShape::kSquarePixels; }
+  // The window's first factor (--scale) instead of the one chosen from the
+  // screen's resolution. Set before open().
+  void set_factor(std::optional<int> factor) { window_.ask_factor(factor); }
   // From the pointer's first move on, the title names what is under it (null: never).
   void follow_pointer(const PointerTitles* titles) { title_.follow(titles); }
   // F12 saves the picture as it stands to ornavel-YYYYMMDD-HHMMSS.png in the

@@ -4,6 +4,7 @@
 // and its renderer made, the X connection watched, full screen on Alt+Enter,
 // and all of it shut down again. Every call but abandon() runs guarded
 // (x11::guarded) by its caller.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,9 @@ namespace ornavel {
 
 class SdlWindow {
  public:
+  // The whole-number factor the window starts at (the user's --scale), in
+  // place of the one chosen from the screen's resolution (window_scale).
+  void ask_factor(std::optional<int> factor) { asked_factor_ = factor; }
   // Starts SDL's video and makes the window, hidden, sized for `shape`,
   // with its renderer. False when there is no display to show it on (SDL
   // fell back to a headless video driver nobody asked for) or any part of it
@@ -44,11 +48,13 @@ class SdlWindow {
  private:
   bool init_video();
   void watch_connection();
+  int chosen_factor(int shape_h);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   unsigned long x_window_ = 0;
   std::string failure_;
+  std::optional<int> asked_factor_;
   // Full screen made by the program itself, and the window's place before it.
   bool own_fullscreen_ = false;
   struct {

@@ -26,6 +26,7 @@ struct Calls {
   decltype(&XBlackPixel) black_pixel = nullptr;
   decltype(&XDefaultScreen) default_screen = nullptr;
   decltype(&XChangeProperty) change_property = nullptr;
+  decltype(&XResourceManagerString) resource_manager_string = nullptr;
 };
 const Calls& calls();
 

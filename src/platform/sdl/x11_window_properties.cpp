@@ -51,6 +51,13 @@ bool window_manager_grants_fullscreen() {
   return found && detail::live_display() != nullptr;
 }
 
+const char* resources() {
+  ::Display* display = detail::live_display();
+  const detail::Calls& x = detail::calls();
+  if (display == nullptr || x.resource_manager_string == nullptr) return nullptr;
+  return x.resource_manager_string(display);
+}
+
 void paint_black_when_shown() {
   ::Display* display = detail::live_display();
   const detail::Calls& x = detail::calls();
@@ -93,6 +100,7 @@ void set_title(const char* utf8, int utf8_length, const char* latin1, int latin1
 
 #else
 bool window_manager_grants_fullscreen() { return false; }
+const char* resources() { return nullptr; }
 void paint_black_when_shown() {}
 void set_icon() {}
 void set_title(const char*, int, const char*, int) {}

@@ -11,6 +11,11 @@ namespace ornavel::x11 {
 // _NET_SUPPORTED lists).
 bool window_manager_grants_fullscreen();
 
+// The X resources the server held when the connection was made (the
+// RESOURCE_MANAGER text xrdb sets, "name:\tvalue" lines), Xlib's own copy;
+// null when there are none.
+const char* resources();
+
 // The window gets a black background, which the server paints whenever it
 // is exposed before the program draws.
 void paint_black_when_shown();
