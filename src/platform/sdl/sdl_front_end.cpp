@@ -315,6 +315,13 @@ int SdlFrontEnd::event_descriptor() const {
   return x11::descriptor();
 }
 
+bool SdlFrontEnd::ring_bell() {
+  if (!is_open() || window_.x_window() == 0) return false;
+  if (connection_lost()) return true;
+  bool rang = false;
+  return !x11::guarded("bell", [&] { rang = x11::ring_bell(); }) || rang;
+}
+
 void SdlFrontEnd::drop_input() {
   if (!is_open() || connection_lost()) return;
   x11::guarded("drop input", [] {

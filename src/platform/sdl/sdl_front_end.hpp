@@ -90,6 +90,11 @@ class SdlFrontEnd final : public Display {
   // window's own events before it are handled on the way. False when SDL
   // holds no more input, and after the close.
   bool next_input(WindowInput& input);
+  // Rings the X server's bell for the window, so the desktop's bell settings
+  // apply. False when it cannot (no X window, no keyboard extension): the
+  // caller sounds a bell of its own. True, and nothing done, once the
+  // connection was lost.
+  bool ring_bell();
   // True once the window was closed (its close button, SDL's quit, or another
   // client destroying it).
   bool closed() const;

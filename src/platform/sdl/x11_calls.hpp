@@ -27,6 +27,7 @@ struct Calls {
   decltype(&XDefaultScreen) default_screen = nullptr;
   decltype(&XChangeProperty) change_property = nullptr;
   decltype(&XResourceManagerString) resource_manager_string = nullptr;
+  Bool (*xkb_bell)(::Display*, Window, int, Atom) = nullptr;  // XkbBell, from XKBlib.h
 };
 const Calls& calls();
 

@@ -154,6 +154,7 @@ bool load() {
   look_up(xlib, g_calls.default_screen, "XDefaultScreen");
   look_up(xlib, g_calls.change_property, "XChangeProperty");
   look_up(xlib, g_calls.resource_manager_string, "XResourceManagerString");
+  look_up(xlib, g_calls.xkb_bell, "XkbBell");
   g_loaded = true;  // never unloaded: the handlers live in it
   return true;
 }

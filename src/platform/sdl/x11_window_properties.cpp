@@ -58,6 +58,15 @@ const char* resources() {
   return x.resource_manager_string(display);
 }
 
+bool ring_bell() {
+  ::Display* display = detail::live_display();
+  const detail::Calls& x = detail::calls();
+  if (display == nullptr || x.xkb_bell == nullptr || x.flush == nullptr) return false;
+  if (x.xkb_bell(display, detail::window(), 0, None) == False) return false;
+  x.flush(display);  // now, not with the next request
+  return true;
+}
+
 void paint_black_when_shown() {
   ::Display* display = detail::live_display();
   const detail::Calls& x = detail::calls();
@@ -101,6 +110,7 @@ void set_title(const char* utf8, int utf8_length, const char* latin1, int latin1
 #else
 bool window_manager_grants_fullscreen() { return false; }
 const char* resources() { return nullptr; }
+bool ring_bell() { return false; }
 void paint_black_when_shown() {}
 void set_icon() {}
 void set_title(const char*, int, const char*, int) {}

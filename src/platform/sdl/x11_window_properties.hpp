@@ -16,6 +16,11 @@ bool window_manager_grants_fullscreen();
 // null when there are none.
 const char* resources();
 
+// Rings the X server's bell for the window (XkbBell at the desktop's own
+// volume), so the desktop's bell settings apply: its sound, or a visual bell,
+// or none. False when the server has no keyboard extension to ring it with.
+bool ring_bell();
+
 // The window gets a black background, which the server paints whenever it
 // is exposed before the program draws.
 void paint_black_when_shown();
