@@ -18,12 +18,17 @@ namespace {
 // How often the window is looked at when its video driver gives no descriptor
 // to wait on: typing never lags, and it costs next to nothing.
 constexpr int kNoDescriptorPollMs = 10;
+// How often SDL's event pump runs while a key is held on Wayland, where the
+// program's side makes the repeats.
+constexpr int kKeyRepeatPollMs = 10;
 
 }  // namespace
 
 SdlFrontEnd::~SdlFrontEnd() { close(); }
 
-bool SdlFrontEnd::connection_lost() const { return is_open() && x11::lost(); }
+bool SdlFrontEnd::connection_lost() const {
+  return is_open() && (x11::lost() || (window_.canvas().made() && window_.canvas().lost()));
+}
 
 bool SdlFrontEnd::closed() const { return closed_ || (is_open() && x11::window_destroyed()); }
 
@@ -49,7 +54,8 @@ bool SdlFrontEnd::open() {
   const bool alive = x11::guarded("open", [&] {
     made = window_.open(shape_);
     if (!made) return;
-    if (!picture_.make(window_.window(), window_.renderer(), shape_)) {
+    WaylandCanvas* canvas = window_.canvas().made() ? &window_.canvas() : nullptr;
+    if (!picture_.make(window_.window(), window_.renderer(), shape_, canvas)) {
       window_.give_up("cannot draw in the window");
       made = false;
       return;
@@ -63,6 +69,12 @@ bool SdlFrontEnd::open() {
     window_.show();
   });
   failure_ = window_.failure();
+  if (alive && made && window_.canvas().made() && window_.canvas().lost()) {
+    // The compositor went away while the window was made: as on X.
+    abandon();
+    failure_ = "lost the connection to the display";
+    return false;
+  }
   if (!alive) {
     abandon();
     failure_ = "lost the connection to the display";
@@ -72,6 +84,7 @@ bool SdlFrontEnd::open() {
   const std::string error = x11::set_up_error();
   if (made && error.empty()) {
     x11::set_up_done();
+    window_.canvas().set_up_done();
     return true;
   }
   if (!error.empty()) failure_ = failure_.empty() ? error : failure_ + " (" + error + ")";
@@ -94,7 +107,7 @@ void SdlFrontEnd::close() {
   if (!is_open()) return;
   // Nothing is left to close on a dead connection, and SDL's teardown would
   // only talk to it again: the objects are given up with the process.
-  if (x11::lost() || !x11::guarded("close", [&] {
+  if (connection_lost() || !x11::guarded("close", [&] {
         picture_.destroy();
         window_.destroy();
       })) {
@@ -106,7 +119,16 @@ void SdlFrontEnd::close() {
 
 void SdlFrontEnd::present(const FrameView& frame) {
   if (!is_open() || connection_lost()) return;
-  x11::guarded("present", [&] { picture_.present(frame); });
+  x11::guarded("present", [&] {
+    // A Wayland window's pixels follow its size: made anew, with the
+    // renderer, whose textures went with the old one.
+    WaylandCanvas& canvas = window_.canvas();
+    if (canvas.made() && canvas.fit()) {
+      picture_.abandon();
+      if (canvas.renderer() == nullptr || !picture_.make(window_.window(), canvas.renderer(), shape_, &canvas)) return;
+    }
+    picture_.present(frame);
+  });
 }
 
 void SdlFrontEnd::set_title(std::string title) {
@@ -211,7 +233,11 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
     case SDL_MOUSEMOTION:
       pointer_at(event.motion.x, event.motion.y, false);
       return Taken::kWindow;
+    case SDL_KEYUP:
+      held_keys_.reset(static_cast<std::size_t>(event.key.keysym.scancode) % held_keys_.size());
+      return Taken::kWindow;
     case SDL_KEYDOWN:
+      held_keys_.set(static_cast<std::size_t>(event.key.keysym.scancode) % held_keys_.size());
       if (is_screenshot_key(event.key.keysym)) {
         if (event.key.repeat != 0) return Taken::kWindow;
         screenshot_wanted_ = true;
@@ -312,7 +338,7 @@ void SdlFrontEnd::keep_drawn() {
 
 int SdlFrontEnd::event_descriptor() const {
   if (!is_open() || connection_lost()) return -1;
-  return x11::descriptor();
+  return window_.canvas().made() ? window_.canvas().descriptor() : x11::descriptor();
 }
 
 bool SdlFrontEnd::ring_bell() {
@@ -350,10 +376,21 @@ bool SdlFrontEnd::wait(bool watch_stdin) {
       return false;
     }
     window_fd = x11::descriptor();
+    WaylandCanvas& canvas = window_.canvas();
     if (window_fd >= 0) {
       bool idle = false;
       // Events already read, or the connection broke: not a time to sleep.
       if (!x11::guarded("wait", [&] { idle = x11::flushed_and_idle(); }) || !idle) return false;
+    } else if (canvas.made()) {
+      // Events already waiting, or the connection broke: not a time to sleep.
+      if (!canvas.prepare_wait()) return false;
+      window_fd = canvas.descriptor();
+      // The compositor repeats no keys: SDL makes a held key's repeats as
+      // its events are pumped, so the wait wakes for them while one is held.
+      if (held_keys_.any() && (timeout_ms < 0 || timeout_ms > kKeyRepeatPollMs)) timeout_ms = kKeyRepeatPollMs;
+      const bool stdin_ready = terminal::wait_for_input(watch_stdin, window_fd, timeout_ms).stdin_ready;
+      canvas.end_wait();
+      return stdin_ready;
     } else if (timeout_ms < 0 || timeout_ms > kNoDescriptorPollMs) {
       timeout_ms = kNoDescriptorPollMs;  // a video driver without a descriptor to wait on
     }

@@ -7,6 +7,7 @@
 // handles the window's own events itself (redraws, full screen, the close,
 // the pointer, F12) and hands the keyboards their input, in order, as
 // WindowInput: no SDL event leaves it.
+#include <bitset>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -147,6 +148,9 @@ class SdlFrontEnd final : public Display {
   std::string shown_title_;
   bool screenshot_wanted_ = false;
   bool closed_ = false;
+  // Keys down in the window, by scancode: on Wayland the wait wakes for
+  // their repeats.
+  std::bitset<512> held_keys_;
 };
 
 }  // namespace ornavel

@@ -174,8 +174,14 @@ bool SdlWindow::open(PictureShape shape) {
     return false;
   }
   watch_connection();  // the connection is known before the renderer talks to it
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
+  // On Wayland SDL's software renderer has no framebuffer of the window's to
+  // draw into and would present through OpenGL: the canvas gives it one,
+  // unless the environment chooses the way to draw.
+  if (!(std::string_view(driver) == "wayland" && std::getenv("SDL_RENDER_DRIVER") == nullptr &&
+        std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr && canvas_.make(window_))) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
+  if (renderer() == nullptr) {
     give_up("cannot draw in the window");
     return false;
   }
@@ -200,6 +206,7 @@ void SdlWindow::give_up(const char* what) {
 }
 
 void SdlWindow::destroy() {
+  canvas_.destroy();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   renderer_ = nullptr;
@@ -210,6 +217,7 @@ void SdlWindow::destroy() {
 }
 
 void SdlWindow::abandon() {
+  canvas_.abandon();
   renderer_ = nullptr;
   window_ = nullptr;
   x_window_ = 0;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/sdl/sdl_placement.hpp"
+#include "platform/sdl/wayland_canvas.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -39,7 +40,12 @@ class SdlWindow {
   void toggle_fullscreen();
 
   SDL_Window* window() const { return window_; }
-  SDL_Renderer* renderer() const { return renderer_; }
+  // What draws the window's pixels: SDL's renderer for the window, or on
+  // Wayland the canvas's (which changes when the window's size does).
+  SDL_Renderer* renderer() const { return canvas_.made() ? canvas_.renderer() : renderer_; }
+  // The window's pixels on a Wayland compositor; not made on other drivers.
+  WaylandCanvas& canvas() { return canvas_; }
+  const WaylandCanvas& canvas() const { return canvas_; }
   // The X11 window, 0 when the video driver is not X11.
   unsigned long x_window() const { return x_window_; }
   const std::string& failure() const { return failure_; }
@@ -52,6 +58,7 @@ class SdlWindow {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  WaylandCanvas canvas_;
   unsigned long x_window_ = 0;
   std::string failure_;
   std::optional<int> asked_factor_;
