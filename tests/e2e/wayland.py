@@ -58,6 +58,15 @@ class Compositor:
             time.sleep(0.05)
         time.sleep(0.5)  # its shell and panel up
         self.ok = os.path.exists(socket) and self.weston.poll() is None
+        if self.ok: self.pointer_to_panel()
+
+    def pointer_to_panel(self):
+        """The pointer onto the panel's right end, where no window can be, so
+        that it is never drawn over the picture; in small steps, since weston
+        follows moves, not jumps."""
+        for i in range(1, 31):
+            self.xdotool("mousemove", str(640 + (1190 - 640) * i // 30), str(512 + (6 - 512) * i // 30))
+            time.sleep(0.01)
 
     def client_env(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_RENDER_DRIVER")}
@@ -163,7 +172,8 @@ try:
     proc, master = start(comp, terminal=True)
     place = wait_shown(comp, proc)
     if place is None:
-        fail(f"the chart never showed (exit code {proc.poll()})")
+        shutil.copy(os.path.join(comp.runtime, "shot.png"), os.path.join(os.path.dirname(model_path), "never.png"))
+        fail(f"the chart never showed (exit code {proc.poll()}); the screen: never.png")
     else:
         print(f"chart shown at {place}, every sampled pixel as in memory")
         time.sleep(1.0)
@@ -199,9 +209,8 @@ try:
         # picture, reached in small steps from the corner of the screen (the
         # compositor follows the pointer's moves, not its jumps).
         tx, ty = place[0] + 960 - 12, place[1] - 12
-        comp.xdotool("mousemove", "0", "0")
-        for i in range(40):
-            comp.xdotool("mousemove", str(tx * i // 39), str(ty * i // 39))
+        for i in range(1, 41):
+            comp.xdotool("mousemove", str(1190 + (tx - 1190) * i // 40), str(6 + (ty - 6) * i // 40))
             time.sleep(0.02)
         time.sleep(0.3)
         comp.xdotool("click", "1")
