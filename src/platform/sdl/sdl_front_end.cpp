@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/posix_terminal.hpp"
@@ -50,6 +51,12 @@ bool SdlFrontEnd::open() {
   const std::string utf8 = title_.text();
   const std::string latin1 = latin1_of(utf8);
   x11::install_handlers();
+  // SDL takes Wayland when it is named, or when no X display is.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const bool on_wayland = std::getenv("WAYLAND_DISPLAY") != nullptr &&
+                          ((driver != nullptr && SDL_strncasecmp(driver, "wayland", 7) == 0) ||
+                           (driver == nullptr && std::getenv("DISPLAY") == nullptr));
+  x11::watch_wayland(on_wayland);
   bool made = false;
   const bool alive = x11::guarded("open", [&] {
     made = window_.open(shape_);
@@ -68,6 +75,7 @@ bool SdlFrontEnd::open() {
     }
     window_.show();
   });
+  x11::watch_wayland(false);
   failure_ = window_.failure();
   if (alive && made && window_.canvas().made() && window_.canvas().lost()) {
     // The compositor went away while the window was made: as on X.
