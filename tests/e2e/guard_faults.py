@@ -2,7 +2,8 @@
 
 The connection to the X server cut at each guarded call in turn (the
 program's fault switch ORNAVEL_BREAK_X_AT names the call): the title after a
-pointer move, F12's notice, the notice's end, the present, the event poll.
+pointer move, F12's notice, the notice's end, the present, the event poll,
+the wait on the connection.
 Every run must end the way a lost display ends: exit code 255, the fatal
 report for "Display connection lost" on standard output, one line on
 standard error. Then the X server killed at a random moment while the
@@ -76,6 +77,7 @@ def press_f12(display, wid):
 SITES = {
     "poll": None,
     "present": None,
+    "wait": None,
     "pointer title": move_over_picture,
     "notice": press_f12,
     "notice end": press_f12,

@@ -67,12 +67,8 @@ bool SdlFrontEnd::open() {
       made = false;
       return;
     }
-    if (window_.x_window() != 0) {
-      x11::set_title(utf8.c_str(), static_cast<int>(utf8.size()), latin1.c_str(), static_cast<int>(latin1.size()));
-      x11::set_icon();
-    } else {
-      SDL_SetWindowTitle(window_.window(), utf8.c_str());
-    }
+    put_title(utf8, latin1);
+    if (window_.x_window() != 0) x11::set_icon();
     window_.show();
   });
   x11::watch_wayland(false);
@@ -155,19 +151,18 @@ void SdlFrontEnd::show_title(const char* site) {
   if (wanted == shown_title_) return;
   // Made before the guard, used inside only through plain pointers.
   const std::string latin1 = latin1_of(wanted);
-  SDL_Window* window = window_.window();
-  const unsigned long x_window = window_.x_window();
-  if (!x11::guarded(site, [&] {
-        if (x_window != 0) {
-          x11::set_title(wanted.c_str(), static_cast<int>(wanted.size()), latin1.c_str(),
-                         static_cast<int>(latin1.size()));
-        } else {
-          SDL_SetWindowTitle(window, wanted.c_str());
-        }
-      })) {
-    return;
-  }
+  if (!x11::guarded(site, [&] { put_title(wanted, latin1); })) return;
   shown_title_ = wanted;
+}
+
+// In the X window's properties where there is one (SDL's own title code
+// leaks inside libX11 on every change), else through SDL.
+void SdlFrontEnd::put_title(const std::string& utf8, const std::string& latin1) {
+  if (window_.x_window() != 0) {
+    x11::set_title(utf8.c_str(), static_cast<int>(utf8.size()), latin1.c_str(), static_cast<int>(latin1.size()));
+  } else {
+    SDL_SetWindowTitle(window_.window(), utf8.c_str());
+  }
 }
 
 int SdlFrontEnd::end_notice() {

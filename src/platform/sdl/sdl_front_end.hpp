@@ -135,6 +135,8 @@ class SdlFrontEnd final : public Display {
   void settle(const char* title_site);
   // Shows the title's text now when it differs from the one shown.
   void show_title(const char* site);
+  // Sets the title, both forms made by the caller before its guard. Call it guarded.
+  void put_title(const std::string& utf8, const std::string& latin1);
   // The notice's end, when its time is up; the milliseconds left of one, or -1.
   int end_notice();
   void abandon();
