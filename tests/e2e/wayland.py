@@ -208,12 +208,21 @@ try:
         # The decoration's close button, the top right corner above the
         # picture, reached in small steps from the corner of the screen (the
         # compositor follows the pointer's moves, not its jumps).
+        # A busy compositor may take the click before the pointer's arrival:
+        # pressed again, from the corner again, until the program ends.
         tx, ty = place[0] + 960 - 12, place[1] - 12
-        for i in range(1, 41):
-            comp.xdotool("mousemove", str(1190 + (tx - 1190) * i // 40), str(6 + (ty - 6) * i // 40))
-            time.sleep(0.02)
-        time.sleep(0.3)
-        comp.xdotool("click", "1")
+        for attempt in range(3):
+            comp.xdotool("mousemove", "0", "0")
+            for i in range(1, 41):
+                comp.xdotool("mousemove", str(tx * i // 40), str(ty * i // 40))
+                time.sleep(0.02)
+            time.sleep(0.3)
+            comp.xdotool("click", "1")
+            try:
+                proc.wait(timeout=3)
+                break
+            except subprocess.TimeoutExpired:
+                pass
     rc, out, err = finish(proc, master, "the close button")
     if place is not None and rc is not None:
         if rc != 0 or out or err: fail(f"close: exit code {rc}, stdout {out!r}, stderr {err[-300:]!r}")
