@@ -1,6 +1,9 @@
 // ornavel: the chart of nuclides in a desktop window or in a picture file, and
 // a check of its table.
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -18,6 +21,7 @@
 #include "platform/sdl/sdl_front_end.hpp"
 #include "platform/sdl/sdl_keyboard.hpp"
 #include "platform/sdl/sdl_read_wait.hpp"
+#include "platform/sdl/x11_connection.hpp"
 #include "screen/chart_screen.hpp"
 
 namespace {
@@ -103,5 +107,14 @@ int main(int argc, char** argv) {
     case RunRequest::Mode::kCheck: return check(command_line.request);
     case RunRequest::Mode::kWindow: break;
   }
-  return show_in_window(command_line.request, unreserved);
+  const int exit_code = show_in_window(command_line.request, unreserved);
+  // A display connection broken in the middle of a call into SDL was left by
+  // a jump, which may have left a library's lock held (Mesa's, which its exit
+  // handler then waits for): the process ends without the libraries' exit
+  // handlers, everything of its own already said.
+  if (x11::lost()) {
+    std::fflush(nullptr);
+    ::_exit(exit_code);
+  }
+  return exit_code;
 }
