@@ -130,7 +130,7 @@ class Run:
         """Waits until the window shows (the set-up is done) and a little more."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            found = subprocess.run(["xdotool", "search", "--name", "^Ornavel$"], capture_output=True)
+            found = subprocess.run(["xdotool", "search", "--name", "^Ornavel( |$)"], capture_output=True)
             if found.returncode == 0 and found.stdout.strip():
                 time.sleep(0.3)
                 return True
