@@ -1,6 +1,9 @@
 // ornavel: the chart of nuclides in a desktop window or in a picture file, and
 // a check of its table.
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -22,6 +25,7 @@
 #include "platform/sdl/sdl_front_end.hpp"
 #include "platform/sdl/sdl_keyboard.hpp"
 #include "platform/sdl/sdl_read_wait.hpp"
+#include "platform/sdl/x11_connection.hpp"
 #include "screen/chart_screen.hpp"
 
 namespace {
@@ -46,6 +50,7 @@ int show_in_window(const ornavel::RunRequest& request, const std::string& unrese
       SdlFrontEnd window;
       window.set_title(plain_title(request.table));
       window.set_four_three(request.aspect);
+      if (request.scale_given) window.set_factor(request.scale);
       window.follow_pointer(records.get());
       window.save_pictures(&pictures, &console);
       window.report_to(&console);
@@ -121,5 +126,14 @@ int main(int argc, char** argv) {
   const CommandLine command_line = handle_command_line(argc, argv);
   if (command_line.stop_with) return *command_line.stop_with;
   if (command_line.request.mode != RunRequest::Mode::kWindow) return without_window(command_line.request);
-  return show_in_window(command_line.request, unreserved);
+  const int exit_code = show_in_window(command_line.request, unreserved);
+  // A display connection broken in the middle of a call into SDL was left by
+  // a jump, which may have left a library's lock held (Mesa's, which its exit
+  // handler then waits for): the process ends without the libraries' exit
+  // handlers, everything of its own already said.
+  if (x11::lost()) {
+    std::fflush(nullptr);
+    ::_exit(exit_code);
+  }
+  return exit_code;
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program/options.hpp"
@@ -135,9 +136,11 @@ TEST(CommandLine, TablesAndPicturesThatRun) {
       {"--check", {"--check"}, Mode::kCheck, "", "", 1},
       {"--check and a table", {"t.csv", "--check"}, Mode::kCheck, "t.csv", "", 1},
       {"--check --table", {"--check", "--table=t.csv"}, Mode::kCheck, "t.csv", "", 1},
-      {"abbreviations, with and without =", {"--tab", "t.csv", "--expo=c.png", "--sc", "2"}, Mode::kExport, "t.csv",
+      {"abbreviations (--sc for --scale), with and without =", {"--tab", "t.csv", "--expo=c.png", "--sc", "2"}, Mode::kExport, "t.csv",
        "c.png", 2},
       {"after --, a lone dash", {"--", "-"}, Mode::kWindow, "-", "", 1},
+      {"--scale for the window", {"--scale", "2"}, Mode::kWindow, "", "", 2},
+      {"--scale= for the window with --aspect", {"--aspect", "--scale=6", "t.csv"}, Mode::kWindow, "t.csv", "", 6},
   };
   {
     const Outcome o = run({"--aspect", "t.csv"});
@@ -171,6 +174,7 @@ TEST(CommandLine, TablesAndPicturesThatRun) {
     EXPECT_EQ(o.request.table.path, c.table);
     EXPECT_EQ(o.request.picture, c.picture);
     EXPECT_EQ(o.request.scale, c.scale);
+    EXPECT_EQ(o.request.scale_given, std::string_view(c.name).find("--scale") != std::string_view::npos);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "");
   }
@@ -254,8 +258,8 @@ TEST(CommandLine, MistakesStopWithOneLineAndStatus2) {
       {{"--export", "a.png", "--scale", "-1"}, "ornavel: '--scale' takes a whole number from 1 to 8, not '-1'"},
       {{"--export", "a.png", "--scale", " 2"}, "ornavel: '--scale' takes a whole number from 1 to 8, not ' 2'"},
       {{"--export", "a.png", "--scale=2", "--scale=2"}, "ornavel: option '--scale' given twice"},
-      {{"--scale", "2"}, "ornavel: option '--scale' goes with '--export'"},
-      {{"--check", "--scale", "2"}, "ornavel: option '--scale' goes with '--export'"},
+      {{"--check", "--scale", "2"}, "ornavel: option '--scale' is for the window or '--export', not '--check'"},
+      {{"--scale", "0"}, "ornavel: '--scale' takes a whole number from 1 to 8, not '0'"},
       {{"--check=t.csv"}, "ornavel: option '--check' takes no value"},
       {{"--check", "--check"}, "ornavel: option '--check' given twice"},
       {{"--check", "--export", "c.png"}, "ornavel: options '--check' and '--export' do not go together"},

@@ -43,6 +43,7 @@ struct ProgramRun {
   std::array<Rgb6, 256> palette_at_prompt{};
   int prompt_row = 0, prompt_column = 0;
   bool reached_prompt = false;
+  std::vector<std::string> reasons_at_prompt;  // what the display was told before the prompt
   int exit_code = -1;
 
   TableChoice table;
@@ -56,6 +57,7 @@ struct ProgramRun {
       palette_at_prompt = screen.palette();
       prompt_row = screen.cursor_row();
       prompt_column = screen.cursor_column();
+      reasons_at_prompt = display.reasons;
     };
     Devices devices{screen, display, keyboard, console, files};
     exit_code = run_chart(devices, {.table = table, .outcome = &outcome, .colouring = colouring});
@@ -88,6 +90,7 @@ TEST(MainSequence, GoodTablePlotsEveryRecordInItsColourAndEndsQuietly) {
   EXPECT_EQ(run.prompt_column, 1);
   EXPECT_EQ(run.console.out, "");
   EXPECT_TRUE(run.console.errors.empty());
+  EXPECT_TRUE(run.display.reasons.empty());
   EXPECT_EQ(run.files.close_all_calls(), 1);
   EXPECT_FALSE(run.display.is_open());
   EXPECT_FALSE(run.screen.in_chart_mode());
@@ -179,6 +182,8 @@ TEST(MainSequence, BrokenTablesDrawNothingAndSayWhyOnStandardError) {
     EXPECT_EQ(run.console.out, "") << c.name;
     ASSERT_EQ(run.console.errors.size(), 1u) << c.name;
     EXPECT_EQ(run.console.errors[0], c.diagnostic) << c.name;
+    // The window is told the same line before the prompt waits.
+    EXPECT_EQ(run.reasons_at_prompt, std::vector<std::string>{c.diagnostic}) << c.name;
   }
 }
 
@@ -242,6 +247,8 @@ TEST(MainSequence, ReadingFailuresNameTheLineAndWhereTheFieldsSlid) {
     EXPECT_EQ(run.go(), 0);
     EXPECT_EQ(run.plotted(), 0);
     EXPECT_EQ(run.console.errors, c.lines);
+    // Only the first line, the failure itself, goes to the window.
+    EXPECT_EQ(run.display.reasons, std::vector<std::string>{c.lines[0]});
   }
 }
 
@@ -283,6 +290,7 @@ TEST(MainSequence, LinesEndingInLfAloneAreSaidOnceWhenTheTableStillReads) {
       EXPECT_LT(run.plotted(), 10);
     }
     EXPECT_EQ(run.console.errors, std::vector<std::string>{c.warning});
+    EXPECT_TRUE(run.display.reasons.empty());  // a warning is no reason for an empty window
   }
   ProgramRun crlf;
   crlf.files.add("elements.csv", joined("\r\n", "\r\n"));

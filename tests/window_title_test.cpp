@@ -136,6 +136,52 @@ TEST_F(WindowTitleTest, APlainTitleSetLaterIsShownWhereNoRecordIs) {
   EXPECT_EQ(pixels.asked, 0);
 }
 
+// A reason holds the title while the prompt waits, over whatever the pointer
+// is on; only a notice shows for its time, then the reason again.
+TEST_F(WindowTitleTest, AReasonHoldsTheTitleOverThePointerButNotOverANotice) {
+  title.pointer_moved_to(at(1, 2));
+  EXPECT_EQ(title.text(), "at 1,2");
+  title.set_reason("ornavel: no elements.csv in /home/ana; the shipped chart: ornavel /usr/share/e.csv");
+  const std::string reason = "Ornavel \xe2\x80\x94 no elements.csv in /home/ana; the shipped chart: ornavel /usr/share/e.csv";
+  EXPECT_EQ(title.text(), reason);
+  title.pointer_moved_to(at(3, 4));
+  title.pointer_left();
+  EXPECT_EQ(title.text(), reason);
+  title.notice("saved a.png");
+  EXPECT_EQ(title.text(), "saved a.png");
+  clock.advance(WindowTitle::kNoticeTime);
+  EXPECT_EQ(title.notice_left_ms(), -1);
+  EXPECT_EQ(title.text(), reason);
+  // A place in a table keeps its name: only the program's name goes.
+  title.set_reason("t.csv:5:3: error: record 4, field 2: Type mismatch");
+  EXPECT_EQ(title.text(), "Ornavel \xe2\x80\x94 t.csv:5:3: error: record 4, field 2: Type mismatch");
+  // A long one is cut to the title's length.
+  title.set_reason("ornavel: no elements.csv in /" + std::string(300, 'd'));
+  EXPECT_EQ(title.text(), shortened("Ornavel \xe2\x80\x94 no elements.csv in /" + std::string(300, 'd'),
+                                    WindowTitle::kReasonLength));
+  EXPECT_EQ(title.text().size(), WindowTitle::kReasonLength - 1 + 2 + 3);  // 2 more bytes for the dash, 3 for "…"
+}
+
+TEST(Shortened, CutsWholeCharactersAndEndsInAnEllipsis) {
+  const char* dots = "\xe2\x80\xa6";
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t length;
+    std::string expected;
+  } cases[] = {
+      {"short enough", "abc", 3, "abc"},
+      {"one too long", "abcd", 3, std::string("ab") + dots},
+      {"empty", "", 5, ""},
+      {"nothing left", "abc", 0, ""},
+      {"only the ellipsis", "abc", 1, dots},
+      {"a two-byte character counts once", "\xc3\xa9\xc3\xa9\xc3\xa9", 3, "\xc3\xa9\xc3\xa9\xc3\xa9"},
+      {"never cut inside a character", "a\xe2\x80\x94\xe2\x80\x94" "b", 3, std::string("a\xe2\x80\x94") + dots},
+      {"four bytes, one character", "\xf0\x9f\x98\x80" "xy", 2, std::string("\xf0\x9f\x98\x80") + dots},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shortened(c.text, c.length), c.expected) << c.what;
+}
+
 TEST(Latin1Of, EveryCharacterLatin1HoldsAndAQuestionMarkForTheRest) {
   struct Case {
     const char* what;

@@ -2,6 +2,7 @@
 // The picture's way to a real device. The program only ever writes an 8-bit
 // picture and its palette; a Display shows them.
 #include <string>
+#include <string_view>
 
 #include "devices/frame.hpp"
 
@@ -22,6 +23,10 @@ class Display {
   virtual void present(const FrameView& frame) = 0;
   // Goes back to what was there before open (closes the window).
   virtual void close() = 0;
+  // Why nothing is drawn (no table was found, or its reading stopped): the
+  // first line of the diagnostic, told while the prompt waits. A display
+  // that has no place for it ignores it.
+  virtual void tell_reason(std::string_view line) { (void)line; }
 };
 
 }  // namespace ornavel

@@ -20,7 +20,7 @@ namespace ornavel {
 namespace {
 
 constexpr std::string_view kUsageStart =
-    "Usage: ornavel [--aspect] [--explore] [--window-input] [FILE]\n"
+    "Usage: ornavel [--aspect] [--explore] [--window-input] [--scale N] [FILE]\n"
     "       ornavel --export PICTURE.png [--scale N] [FILE]\n"
     "       ornavel --export FIGURE.svg|.pdf|.png --view NAME [--size WxH]\n"
     "               [--around QUERY] [FILE]\n"
@@ -198,8 +198,9 @@ class Parser {
     for (int i = optind; i < argc; ++i) {  // after "--": every word is the table
       if (Stop stop = take_table(request, argv[i]); !std::holds_alternative<std::monostate>(stop)) return stop;
     }
-    if (scale_given_ && request.mode != RunRequest::Mode::kExport) {
-      return Mistake{"ornavel: option '--scale' goes with '--export'"};
+    if (scale_given_ && request.mode != RunRequest::Mode::kExport && request.mode != RunRequest::Mode::kWindow) {
+      return Mistake{"ornavel: option '--scale' is for the window or '--export', not '" + std::string(mode_option_) +
+                     "'"};
     }
     if (!request.view.empty() && request.mode != RunRequest::Mode::kExport) {
       return Mistake{"ornavel: option '--view' goes with '--export'"};
@@ -212,6 +213,7 @@ class Parser {
     if (request.mode == RunRequest::Mode::kExport && request.view.empty() && !ends_with_png(request.picture)) {
       return Mistake{"ornavel: a figure '" + printable(request.picture) + "' needs '--view NAME'"};
     }
+    request.scale_given = scale_given_;
     if (request.all && request.mode != RunRequest::Mode::kCheck) {
       return Mistake{"ornavel: option '--all' goes with '--check'"};
     }

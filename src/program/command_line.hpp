@@ -19,6 +19,7 @@ struct RunRequest {
   TableChoice table;      // FILE or --table FILE; empty path: elements.csv
   std::string picture;    // --export: the PNG file to write, or with --view the figure
   int scale = 1;          // --scale: 1..kMaxScale
+  bool scale_given = false;  // --scale was given (the window chooses its own otherwise)
   bool aspect = false;    // --aspect: the window at the old screen's 4:3
   bool window_input = false;  // --window-input: the answer typed in the window, whatever standard input is
   bool explore = false;   // --explore: the window opens on the explorer

@@ -159,20 +159,23 @@ class MainSequence {
     d_.console.diagnostic(line);
   }
 
+  // The reason on standard error, and its first line in the display too.
   void report_reading_failure() {
     const StepId trapped = control_.last_trapped_at();
+    std::string reason;
     if (trapped.step == kOpenTable && table_.path.empty() && control_.last_trapped() == err::kFileNotFound) {
-      failure(no_table_here());
-      return;
+      reason = no_table_here();
+    } else if (trapped.step != kHeader && trapped.step != kRecords) {
+      reason = "ornavel: " + table_name_ + ": " + std::string(error_message(control_.last_trapped()));
+    } else {
+      const std::string field = ", field " + std::to_string(reader_->field_number()) + ": ";
+      reason = at(reader_->field_position(), "error") +
+               (trapped.step == kHeader ? "header" : "record " + std::to_string(record_count_)) + field +
+               std::string(error_message(control_.last_trapped()));
     }
-    if (trapped.step != kHeader && trapped.step != kRecords) {
-      failure("ornavel: " + table_name_ + ": " + std::string(error_message(control_.last_trapped())));
-      return;
-    }
-    const std::string field = ", field " + std::to_string(reader_->field_number()) + ": ";
-    failure(at(reader_->field_position(), "error") +
-                          (trapped.step == kHeader ? "header" : "record " + std::to_string(record_count_)) + field +
-                          std::string(error_message(control_.last_trapped())));
+    failure(reason);
+    d_.display.tell_reason(reason);
+    if (trapped.step != kHeader && trapped.step != kRecords) return;
     // The failure itself may be far from its cause when the fields had slid
     // out of their lines: say where that began.
     for (const FieldSlide& slide : field_slides(*reader_, true)) {

@@ -43,7 +43,11 @@ inline constexpr OptionSpec kOptions[] = {
      "it at the prompt into a PNG file, replaced whole\n"
      "  ornavel --export chart.png"},
     {OptionId::kScale, "scale", '\0', "N",
-     "with --export: each pixel as N x N (1 to 8; 1 if not given)\n"
+     "each pixel as N x N (1 to 8): the window's first size\n"
+     "(chosen from the screen's resolution if not given,\n"
+     "3 at 96 dpi; never larger than the screen), or with\n"
+     "--export the picture's (1 if not given)\n"
+     "  ornavel --scale 2\n"
      "  ornavel --export chart-960x600.png --scale 3"},
     {OptionId::kView, "view", '\0', "NAME",
      "with --export: write the explorer's whole chart instead,\n"

@@ -1,6 +1,8 @@
 #pragma once
 // A display that is always there and shows nothing: the in-memory screen alone.
 #include <string>
+#include <string_view>
+#include <vector>
 #include <utility>
 
 #include "devices/display.hpp"
@@ -16,7 +18,10 @@ class NullDisplay final : public Display {
   bool is_open() const override { return open_; }
   void present(const FrameView&) override { ++presents_; }
   void close() override { open_ = false; }
+  void tell_reason(std::string_view line) override { reasons.emplace_back(line); }
   int presents() const { return presents_; }
+
+  std::vector<std::string> reasons;  // every line told, in order
 
  private:
   bool available_;

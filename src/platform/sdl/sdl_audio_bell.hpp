@@ -1,5 +1,6 @@
 #pragma once
-// The console bell: a short tone through SDL audio. The audio device is opened
+// The program's own bell, where the X server's cannot be rung (another video
+// driver): a short tone through SDL audio. The audio device is opened
 // on the first ring; without one the bell is silent. Ringing never waits for
 // the sound and never fails.
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/posix_terminal.hpp"
@@ -18,12 +19,17 @@ namespace {
 // How often the window is looked at when its video driver gives no descriptor
 // to wait on: typing never lags, and it costs next to nothing.
 constexpr int kNoDescriptorPollMs = 10;
+// How often SDL's event pump runs while a key is held on Wayland, where the
+// program's side makes the repeats.
+constexpr int kKeyRepeatPollMs = 10;
 
 }  // namespace
 
 SdlFrontEnd::~SdlFrontEnd() { close(); }
 
-bool SdlFrontEnd::connection_lost() const { return is_open() && x11::lost(); }
+bool SdlFrontEnd::connection_lost() const {
+  return is_open() && (x11::lost() || (window_.canvas().made() && window_.canvas().lost()));
+}
 
 bool SdlFrontEnd::closed() const { return closed_ || (is_open() && x11::window_destroyed()); }
 
@@ -45,21 +51,36 @@ bool SdlFrontEnd::open() {
   const std::string utf8 = title_.text();
   const std::string latin1 = latin1_of(utf8);
   x11::install_handlers();
+  // SDL takes Wayland when it is named, or when no X display is.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const bool on_wayland = std::getenv("WAYLAND_DISPLAY") != nullptr &&
+                          ((driver != nullptr && SDL_strncasecmp(driver, "wayland", 7) == 0) ||
+                           (driver == nullptr && std::getenv("DISPLAY") == nullptr));
+  x11::watch_wayland(on_wayland);
   bool made = false;
   const bool alive = x11::guarded("open", [&] {
     made = window_.open(shape_);
     if (!made) return;
-    if (!picture_.make(window_.window(), window_.renderer(), shape_)) {
+    WaylandCanvas* canvas = window_.canvas().made() ? &window_.canvas() : nullptr;
+    if (!picture_.make(window_.window(), window_.renderer(), shape_, canvas)) {
       window_.give_up("cannot draw in the window");
       made = false;
       return;
     }
     put_title(utf8, latin1);
+    if (window_.x_window() != 0) x11::set_icon();
     window_.show();
   });
+  x11::watch_wayland(false);
   failure_ = window_.failure();
   if (const std::string& short_of = window_.opengl_short_of(); !short_of.empty() && console_ != nullptr) {
     console_->diagnostic("ornavel: drawing without OpenGL: " + short_of);
+  }
+  if (alive && made && window_.canvas().made() && window_.canvas().lost()) {
+    // The compositor went away while the window was made: as on X.
+    abandon();
+    failure_ = "lost the connection to the display";
+    return false;
   }
   if (!alive) {
     abandon();
@@ -70,6 +91,7 @@ bool SdlFrontEnd::open() {
   const std::string error = x11::set_up_error();
   if (made && error.empty()) {
     x11::set_up_done();
+    window_.canvas().set_up_done();
     return true;
   }
   if (!error.empty()) failure_ = failure_.empty() ? error : failure_ + " (" + error + ")";
@@ -102,7 +124,7 @@ void SdlFrontEnd::close() {
   closed_ = true;
   exploring_ = false;
   title_.set_view(std::nullopt);
-  if (x11::lost() || x11::window_destroyed() || !x11::guarded("close", [&] {
+  if (connection_lost() || x11::window_destroyed() || !x11::guarded("close", [&] {
         view_frame_.destroy();
         picture_.destroy();
         window_.destroy();
@@ -120,12 +142,26 @@ void SdlFrontEnd::present(const FrameView& frame) {
     present_view();
     return;
   }
-  x11::guarded("present", [&] { picture_.present(frame); });
+  x11::guarded("present", [&] {
+    // A Wayland window's pixels follow its size: made anew, with the
+    // renderer, whose textures went with the old one.
+    WaylandCanvas& canvas = window_.canvas();
+    if (canvas.made() && canvas.fit()) {
+      picture_.abandon();
+      if (canvas.renderer() == nullptr || !picture_.make(window_.window(), canvas.renderer(), shape_, &canvas)) return;
+    }
+    picture_.present(frame);
+  });
 }
 
 void SdlFrontEnd::set_title(std::string title) {
   title_.set_plain(std::move(title));
   show_title("title");
+}
+
+void SdlFrontEnd::tell_reason(std::string_view line) {
+  title_.set_reason(line);
+  show_title("reason");
 }
 
 void SdlFrontEnd::show_title(const char* site) {
@@ -226,7 +262,11 @@ SdlFrontEnd::Taken SdlFrontEnd::take_event(const SDL_Event& event, WindowInput& 
       return Taken::kWindow;
     case SDL_MOUSEWHEEL:
       return wheel_into_view(event) ? Taken::kEnterView : Taken::kWindow;
+    case SDL_KEYUP:
+      held_keys_.reset(static_cast<std::size_t>(event.key.keysym.scancode) % held_keys_.size());
+      return Taken::kWindow;
     case SDL_KEYDOWN:
+      held_keys_.set(static_cast<std::size_t>(event.key.keysym.scancode) % held_keys_.size());
       if (is_screenshot_key(event.key.keysym)) {
         if (event.key.repeat != 0) return Taken::kWindow;
         screenshot_wanted_ = true;
@@ -354,7 +394,14 @@ void SdlFrontEnd::keep_drawn() {
 
 int SdlFrontEnd::event_descriptor() const {
   if (!is_open() || connection_lost()) return -1;
-  return x11::descriptor();
+  return window_.canvas().made() ? window_.canvas().descriptor() : x11::descriptor();
+}
+
+bool SdlFrontEnd::ring_bell() {
+  if (!is_open() || window_.x_window() == 0) return false;
+  if (connection_lost()) return true;
+  bool rang = false;
+  return !x11::guarded("bell", [&] { rang = x11::ring_bell(); }) || rang;
 }
 
 void SdlFrontEnd::drop_input() {
@@ -385,10 +432,21 @@ bool SdlFrontEnd::wait(bool watch_stdin) {
       return false;
     }
     window_fd = x11::descriptor();
+    WaylandCanvas& canvas = window_.canvas();
     if (window_fd >= 0) {
       bool idle = false;
       // Events already read, or the connection broke: not a time to sleep.
       if (!x11::guarded("wait", [&] { idle = x11::flushed_and_idle(); }) || !idle) return false;
+    } else if (canvas.made()) {
+      // Events already waiting, or the connection broke: not a time to sleep.
+      if (!canvas.prepare_wait()) return false;
+      window_fd = canvas.descriptor();
+      // The compositor repeats no keys: SDL makes a held key's repeats as
+      // its events are pumped, so the wait wakes for them while one is held.
+      if (held_keys_.any() && (timeout_ms < 0 || timeout_ms > kKeyRepeatPollMs)) timeout_ms = kKeyRepeatPollMs;
+      const bool stdin_ready = terminal::wait_for_input(watch_stdin, window_fd, timeout_ms).stdin_ready;
+      canvas.end_wait();
+      return stdin_ready;
     } else if (timeout_ms < 0 || timeout_ms > kNoDescriptorPollMs) {
       timeout_ms = kNoDescriptorPollMs;  // a video driver without a descriptor to wait on
     }

@@ -7,6 +7,7 @@
 // handles the window's own events itself (redraws, full screen, the close,
 // the pointer, F12) and hands the keyboards their input, in order, as
 // WindowInput: no SDL event leaves it.
+#include <bitset>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -75,9 +76,14 @@ class SdlFrontEnd final : public Display {
 
   // The title when the pointer is over no record ("Ornavel" unless set).
   void set_title(std::string title);
+  // The title names why the chart is empty from now on (WindowTitle::set_reason).
+  void tell_reason(std::string_view line) override;
   // Shows the picture at the old screen's 4:3 shape (rows 1.2 times as tall),
   // crisp: whole-pixel scaling, then one smooth step. Set before open().
   void set_four_three(bool on) { shape_ = on ? PictureShape::kFourThree : PictureShape::kSquarePixels; }
+  // The window's first factor (--scale) instead of the one chosen from the
+  // screen's resolution. Set before open().
+  void set_factor(std::optional<int> factor) { window_.ask_factor(factor); }
   // From the pointer's first move on, the title names what is under it (null: never).
   void follow_pointer(const PointerTitles* titles) { title_.follow(titles); }
   // F12 saves the picture as it stands as ornavel-YYYYMMDD-HHMMSS.png through
@@ -104,6 +110,12 @@ class SdlFrontEnd final : public Display {
   // window's own events before it are handled on the way. False when SDL
   // holds no more input, and after the close.
   bool next_input(WindowInput& input);
+  // Rings the X server's bell for the window, so the desktop's bell settings
+  // apply. False when it cannot (no X window, no keyboard extension): the
+  // caller sounds a bell of its own. True, and nothing done, once the
+  // connection was lost.
+  bool ring_bell();
+
   // True once the window was closed (its close button, SDL's quit, another
   // client destroying it, or close()).
   bool closed() const;
@@ -185,6 +197,9 @@ class SdlFrontEnd final : public Display {
   std::optional<EnteringWheel> entering_wheel_;
   bool closed_ = false;
   Console* console_ = nullptr;
+  // Keys down in the window, by scancode: on Wayland the wait wakes for
+  // their repeats.
+  std::bitset<512> held_keys_;
 };
 
 }  // namespace ornavel

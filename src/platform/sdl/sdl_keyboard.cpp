@@ -86,6 +86,10 @@ KeyEvent DesktopKeyboard::wait_for(Wait how) {
   }
 }
 
+void DesktopKeyboard::bell() {
+  if (!window_.ring_bell()) bell_.ring();
+}
+
 void DesktopKeyboard::wait_any_key() {
   if (window_.closed() || signals::quit_requested()) return;
   terminal::KeyByKeyMode key_by_key;  // restores the terminal on every way out

@@ -35,7 +35,9 @@ class StdinKeys {
 class DesktopKeyboard : public Keyboard {
  public:
   void wait_any_key() override;
-  void bell() override { bell_.ring(); }
+  // The X server's bell, so the desktop's sound and visual-bell settings
+  // apply; the program's own tone where there is none.
+  void bell() override;
 
  protected:
   explicit DesktopKeyboard(SdlFrontEnd& window) : window_(window) {}

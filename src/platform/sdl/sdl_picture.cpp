@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/wayland_canvas.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -12,9 +14,10 @@ constexpr int kWidth = FrameView::kWidth;
 constexpr int kHeight = FrameView::kHeight;
 }  // namespace
 
-bool SdlPicture::make(SDL_Window* window, SDL_Renderer* renderer, PictureShape shape) {
+bool SdlPicture::make(SDL_Window* window, SDL_Renderer* renderer, PictureShape shape, WaylandCanvas* canvas) {
   window_ = window;
   renderer_ = renderer;
+  canvas_ = canvas;
   shape_ = shape;
   if (!create_texture()) return false;
   SDL_RendererInfo info;
@@ -39,6 +42,7 @@ void SdlPicture::abandon() {
   prescaled_size_ = {0, 0};
   texture_ = nullptr;
   renderer_ = nullptr;
+  canvas_ = nullptr;
   window_ = nullptr;
   forget_shown();
 }
@@ -63,7 +67,7 @@ bool SdlPicture::create_texture() {
   // then scales by copying pixels into the window's surface rather than
   // converting each on the way. The colour table below fills both alike (the
   // top byte is ignored or opaque).
-  const Uint32 window_format = SDL_GetWindowPixelFormat(window_);
+  const Uint32 window_format = canvas_ != nullptr ? Uint32{SDL_PIXELFORMAT_RGB888} : SDL_GetWindowPixelFormat(window_);
   const Uint32 format = window_format == SDL_PIXELFORMAT_RGB888 ? window_format
                                                                : Uint32{SDL_PIXELFORMAT_ARGB8888};
   // Square, sharp pixels whatever scale-quality hint the environment sets.
@@ -150,6 +154,7 @@ void SdlPicture::present(const FrameView& frame) {
     if (changed.empty() && !redraw_) return;
     draw_picture();
     SDL_RenderPresent(renderer_);
+    if (canvas_ != nullptr) canvas_->send();
     redraw_ = false;
   } else if (!changed.empty()) {
     present_area(changed);
@@ -165,6 +170,10 @@ void SdlPicture::present_area(const Area& area) {
   const SDL_Rect target{out.x, out.y, out.w, out.h};
   SDL_RenderCopy(renderer_, texture_, &source, &target);
   SDL_RenderFlush(renderer_);
+  if (canvas_ != nullptr) {
+    canvas_->send();
+    return;
+  }
   // The same area in output pixels, a pixel wider on each side: sending a
   // little more than changed is harmless, a little less would leave a seam.
   const int x0 = std::max(0, out.x - 1);

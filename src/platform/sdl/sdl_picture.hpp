@@ -17,11 +17,13 @@ struct SDL_Texture;
 
 namespace ornavel {
 
+class WaylandCanvas;
+
 class SdlPicture {
  public:
-  // Drawn by `renderer` into `window` at `shape`; false when its texture
-  // cannot be made.
-  bool make(SDL_Window* window, SDL_Renderer* renderer, PictureShape shape);
+  // Drawn by `renderer` into `window` at `shape`, or into `canvas` when
+  // given (its renderer, on Wayland); false when its texture cannot be made.
+  bool make(SDL_Window* window, SDL_Renderer* renderer, PictureShape shape, WaylandCanvas* canvas = nullptr);
   // The textures destroyed; a later make() starts anew.
   void destroy();
   // The textures left as they are: SDL is never called again.
@@ -66,6 +68,7 @@ class SdlPicture {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  WaylandCanvas* canvas_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_Texture* prescaled_ = nullptr;  // the 4:3 drawing's whole-pixel step
   Prescale prescaled_size_{0, 0};

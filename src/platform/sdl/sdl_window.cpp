@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "devices/frame.hpp"
+#include "platform/sdl/window_scale.hpp"
 #include "platform/sdl/x11_connection.hpp"
 #include "platform/sdl/x11_window_properties.hpp"
 
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int kWidth = FrameView::kWidth;
 constexpr int kHeight = FrameView::kHeight;
+// The factor at 96 dpi, which the window is made at before the screen's
+// resolution is known.
 constexpr int kPreferredFactor = 3;
 // SDL falls back to these when it finds no screen at all; a window on them is
 // never seen, so they count only when the user chose them on purpose.
@@ -152,16 +155,6 @@ bool no_screen_named() {
          std::getenv("SDL_VIDEODRIVER") == nullptr;
 }
 
-// 3x when it fits the desktop's usable area, else the largest factor that does (at least 1x).
-int initial_factor(int shape_h) {
-  SDL_Rect usable;
-  int factor = kPreferredFactor;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    while (factor > 1 && (kWidth * factor > usable.w || shape_h * factor > usable.h)) --factor;
-  }
-  return factor;
-}
-
 std::string sdl_failure(std::string_view what) {
   std::string text(what);
   const char* reason = SDL_GetError();
@@ -228,6 +221,23 @@ bool SdlWindow::init_video() {
   return false;
 }
 
+// What the desktop says of its resolution (GDK_SCALE, GDK_DPI_SCALE, the X
+// resource Xft.dpi, SDL's idea of the screen) and of its usable area, made
+// into the window's factor. Nothing here owns memory: the resources are
+// Xlib's own text.
+int SdlWindow::chosen_factor(int shape_h) {
+  DisplayResolution resolution;
+  resolution.gdk_scale = gdk_scale_of(std::getenv("GDK_SCALE"));
+  resolution.gdk_dpi_scale = gdk_dpi_scale_of(std::getenv("GDK_DPI_SCALE"));
+  if (const char* resources = x11::resources()) resolution.xft_dpi = xft_dpi_of(resources);
+  const int index = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(index, &dpi, nullptr, nullptr) == 0 && dpi > 0) resolution.display_dpi = dpi;
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(index, &usable) != 0) usable = {0, 0, 0, 0};
+  return window_factor(resolution, asked_factor_, kWidth, shape_h, usable.w, usable.h);
+}
+
 bool SdlWindow::open(PictureShape shape) {
   failure_.clear();
   if (!init_video()) return false;
@@ -243,12 +253,11 @@ bool SdlWindow::open(PictureShape shape) {
   opengl_short_of_.clear();
 
   const int shape_h = shape == PictureShape::kFourThree ? 240 : kHeight;
-  const int factor = initial_factor(shape_h);
   // Hidden until the renderer exists: making an OpenGL renderer may create the
   // window anew, and nothing should flash in between. No title yet: the front
   // end sets it in the window's properties itself.
-  window_ = SDL_CreateWindow(nullptr, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * factor,
-                             shape_h * factor, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = SDL_CreateWindow(nullptr, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * kPreferredFactor,
+                             shape_h * kPreferredFactor, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     give_up("cannot open the window");
     return false;
@@ -262,14 +271,27 @@ bool SdlWindow::open(PictureShape shape) {
       SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     }
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
+  // On Wayland SDL's software renderer has no framebuffer of the window's to
+  // draw into and would present through OpenGL: the canvas gives it one,
+  // unless the environment chooses the way to draw.
+  if (!(std::string_view(driver) == "wayland" && std::getenv("SDL_RENDER_DRIVER") == nullptr &&
+        std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr && canvas_.make(window_))) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
+  if (renderer() == nullptr) {
     give_up("cannot draw in the window");
     return false;
   }
   // Never smaller than one whole picture, so it never shrinks below whole pixels.
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   watch_connection();  // the OpenGL renderer may have made the window anew
+  // The size for the screen's resolution, known once the connection is
+  // (Xft.dpi is the server's); still hidden, so nothing shows the first size.
+  const int factor = chosen_factor(shape_h);
+  if (factor != kPreferredFactor) {
+    SDL_SetWindowSize(window_, kWidth * factor, shape_h * factor);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
   keep_libraries_loaded();
   return true;
 }
@@ -282,6 +304,7 @@ void SdlWindow::give_up(const char* what) {
 }
 
 void SdlWindow::destroy() {
+  canvas_.destroy();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   renderer_ = nullptr;
@@ -293,6 +316,7 @@ void SdlWindow::destroy() {
 
 void SdlWindow::abandon() {
   watch_leaks();  // a jump out of SDL_Init skipped it
+  canvas_.abandon();
   renderer_ = nullptr;
   window_ = nullptr;
   x_window_ = 0;

@@ -4,10 +4,12 @@
 // and its renderer made, the X connection watched, full screen on Alt+Enter,
 // and all of it shut down again. Every call but abandon() runs guarded
 // (x11::guarded) by its caller.
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/sdl/sdl_placement.hpp"
+#include "platform/sdl/wayland_canvas.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -16,6 +18,9 @@ namespace ornavel {
 
 class SdlWindow {
  public:
+  // The whole-number factor the window starts at (the user's --scale), in
+  // place of the one chosen from the screen's resolution (window_scale).
+  void ask_factor(std::optional<int> factor) { asked_factor_ = factor; }
   // Starts SDL's video and makes the window, hidden, sized for `shape`,
   // with its renderer. False when there is no display to show it on (SDL
   // fell back to a headless video driver nobody asked for) or any part of it
@@ -35,7 +40,12 @@ class SdlWindow {
   void toggle_fullscreen();
 
   SDL_Window* window() const { return window_; }
-  SDL_Renderer* renderer() const { return renderer_; }
+  // What draws the window's pixels: SDL's renderer for the window, or on
+  // Wayland the canvas's (which changes when the window's size does).
+  SDL_Renderer* renderer() const { return canvas_.made() ? canvas_.renderer() : renderer_; }
+  // The window's pixels on a Wayland compositor; not made on other drivers.
+  WaylandCanvas& canvas() { return canvas_; }
+  const WaylandCanvas& canvas() const { return canvas_; }
   // The X11 window, 0 when the video driver is not X11.
   unsigned long x_window() const { return x_window_; }
   const std::string& failure() const { return failure_; }
@@ -47,12 +57,15 @@ class SdlWindow {
  private:
   bool init_video();
   void watch_connection();
+  int chosen_factor(int shape_h);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  WaylandCanvas canvas_;
   unsigned long x_window_ = 0;
   std::string failure_;
   std::string opengl_short_of_;
+  std::optional<int> asked_factor_;
   // Full screen made by the program itself, and the window's place before it.
   bool own_fullscreen_ = false;
   struct {

@@ -9,6 +9,13 @@ void WindowTitle::set_plain(std::string title) {
   stale_ = true;
 }
 
+void WindowTitle::set_reason(std::string_view line) {
+  constexpr std::string_view kProgram = "ornavel: ";
+  if (line.substr(0, kProgram.size()) == kProgram) line.remove_prefix(kProgram.size());
+  reason_ = shortened("Ornavel \xe2\x80\x94 " + std::string(line), kReasonLength);
+  stale_ = true;
+}
+
 void WindowTitle::follow(const PointerTitles* titles) {
   titles_ = titles;
   stale_ = true;
@@ -86,6 +93,10 @@ const std::string& WindowTitle::text() {
     text_ = notice_;
     return text_;
   }
+  if (!reason_.empty()) {
+    text_ = reason_;
+    return text_;
+  }
   std::string title;
   if (view_) {
     title = *view_;
@@ -127,6 +138,19 @@ std::string latin1_of(std::string_view utf8) {
     i += whole ? length : 1;
   }
   return out;
+}
+
+std::string shortened(std::string_view utf8, std::size_t length) {
+  if (length == 0) return {};
+  // Where each character begins: every byte but a continuation byte.
+  auto begins = [&](std::size_t i) { return (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80; };
+  std::size_t characters = 0, cut = utf8.size();
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (!begins(i)) continue;
+    if (characters == length - 1) cut = i;  // where "…" goes if there is more
+    if (++characters > length) return std::string(utf8.substr(0, cut)) + "\xe2\x80\xa6";
+  }
+  return std::string(utf8);
 }
 
 }  // namespace ornavel

@@ -4,6 +4,7 @@
 // clock given to it, with no SDL, so it is checked without a window; the
 // front end shows the text it asks for.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,12 +20,20 @@ class WindowTitle {
   using Clock = std::chrono::steady_clock;
   // How long the title tells of a saved picture (or why it was not saved).
   static constexpr std::chrono::milliseconds kNoticeTime{2000};
+  // The most characters of a reason a title shows: what a title bar of a
+  // window 960 pixels wide holds.
+  static constexpr std::size_t kReasonLength = 110;
 
   explicit WindowTitle(std::function<Clock::time_point()> now = Clock::now) : now_(std::move(now)) {}
 
   // The title when the pointer is over no record ("Ornavel" unless set).
   void set_plain(std::string title);
   const std::string& plain() const { return plain_; }
+  // Why the chart is empty (a diagnostic line): from now on the title names
+  // it, "Ornavel — " and the line without the program's name, shortened to
+  // kReasonLength characters, whatever the pointer is over (a notice still
+  // shows for its time).
+  void set_reason(std::string_view line);
   // Where the titles under the pointer come from (null: never).
   void follow(const PointerTitles* titles);
 
@@ -60,6 +69,7 @@ class WindowTitle {
 
   std::function<Clock::time_point()> now_;
   std::string plain_ = "Ornavel";
+  std::string reason_;
   const PointerTitles* titles_ = nullptr;
   bool following_ = false;                           // the pointer has moved since the window opened
   std::optional<std::optional<PicturePixel>> rest_;  // where it was first seen
@@ -76,5 +86,9 @@ class WindowTitle {
 // from U+0000 to U+00FF as its byte, `?` for every other one and for every
 // byte that is not part of well-formed UTF-8.
 std::string latin1_of(std::string_view utf8);
+
+// `utf8` cut to at most `length` characters, the last of them "…" when it
+// was longer; never inside a character.
+std::string shortened(std::string_view utf8, std::size_t length);
 
 }  // namespace ornavel

@@ -27,6 +27,8 @@ struct Calls {
   decltype(&XDefaultScreen) default_screen = nullptr;
   decltype(&XChangeProperty) change_property = nullptr;
   decltype(&XQueryExtension) query_extension = nullptr;
+  decltype(&XResourceManagerString) resource_manager_string = nullptr;
+  Bool (*xkb_bell)(::Display*, Window, int, Atom) = nullptr;  // XkbBell, from XKBlib.h
 };
 const Calls& calls();
 

@@ -4,10 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +93,36 @@ bool connection_ended() {
   return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+// The Wayland compositor's socket while the window is made on it: SDL 2.26
+// meets a compositor that went away in the middle of its set-up with a crash
+// (in SDL_Init) or an endless loop (waiting for the window's first
+// configuration). Empty: not watched.
+sockaddr_un g_wayland_socket{};
+std::atomic<bool> g_watching_wayland{false};
+timer_t g_wayland_timer{};
+bool g_wayland_timer_made = false;
+constexpr int kWaylandWatchSignal = 0;  // SIGRTMIN + this
+
+// True when the compositor no longer takes connections (its socket is gone
+// or refuses them). Only calls that are safe in a signal handler.
+bool wayland_gone() {
+  if (!g_watching_wayland || g_wayland_socket.sun_path[0] == '\0') return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int saved = errno;
+  const bool gone = ::connect(fd, reinterpret_cast<const sockaddr*>(&g_wayland_socket), sizeof g_wayland_socket) != 0 &&
+                    (errno == ECONNREFUSED || errno == ENOENT);
+  ::close(fd);
+  errno = saved;
+  return gone;
+}
+
+// Every 100 ms while the window is made on Wayland: a compositor gone is
+// the display failing to open, as a broken X connection is.
+void on_wayland_watch(int, siginfo_t*, void*) {
+  if (detail::guard().depth > 0 && wayland_gone()) on_io_error(nullptr);
+}
+
 struct sigaction g_previous_segv {};
 struct sigaction g_previous_bus {};
 
@@ -101,7 +134,7 @@ struct sigaction g_previous_bus {};
 // (kill(), si_code zero or below) is no crash: it goes to that handler now.
 void on_crash(int number, siginfo_t* info, void* context) {
   const bool sent = info != nullptr && info->si_code <= 0;
-  if (!sent && detail::guard().depth > 0 && connection_ended()) on_io_error(g_display.load());
+  if (!sent && detail::guard().depth > 0 && (connection_ended() || wayland_gone())) on_io_error(g_display.load());
   const struct sigaction& previous = number == SIGSEGV ? g_previous_segv : g_previous_bus;
   if (!sent) {
     ::sigaction(number, &previous, nullptr);
@@ -186,6 +219,8 @@ bool load() {
   look_up(xlib, g_calls.default_screen, "XDefaultScreen");
   look_up(xlib, g_calls.change_property, "XChangeProperty");
   look_up(xlib, g_calls.query_extension, "XQueryExtension");
+  look_up(xlib, g_calls.resource_manager_string, "XResourceManagerString");
+  look_up(xlib, g_calls.xkb_bell, "XkbBell");
   g_loaded = true;  // never unloaded: the handlers live in it
   return true;
 }
@@ -241,6 +276,42 @@ void install_handlers() {
     ::sigaction(SIGBUS, &crash, &g_previous_bus);
     crashes_caught = true;
   }
+}
+
+void watch_wayland(bool on) {
+  if (!on) {
+    if (g_wayland_timer_made) {
+      itimerspec stop{};
+      ::timer_settime(g_wayland_timer, 0, &stop, nullptr);
+    }
+    g_watching_wayland = false;
+    return;
+  }
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (name == nullptr) name = "wayland-0";
+  std::string path = name[0] == '/' ? std::string(name) : std::string(runtime != nullptr ? runtime : "") + "/" + name;
+  if ((name[0] != '/' && runtime == nullptr) || path.size() >= sizeof g_wayland_socket.sun_path) return;
+  g_wayland_socket = {};
+  g_wayland_socket.sun_family = AF_UNIX;
+  std::memcpy(g_wayland_socket.sun_path, path.c_str(), path.size() + 1);
+  if (!g_wayland_timer_made) {
+    struct sigaction watch {};
+    watch.sa_sigaction = on_wayland_watch;
+    watch.sa_flags = SA_SIGINFO | SA_RESTART | SA_NODEFER;  // left by a jump: never keep it blocked
+    sigemptyset(&watch.sa_mask);
+    ::sigaction(SIGRTMIN + kWaylandWatchSignal, &watch, nullptr);
+    // To this thread, the one that makes the window: the guard is its own.
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event._sigev_un._tid = ::gettid();  // sigev_notify_thread_id
+    event.sigev_signo = SIGRTMIN + kWaylandWatchSignal;
+    if (::timer_create(CLOCK_MONOTONIC, &event, &g_wayland_timer) != 0) return;
+    g_wayland_timer_made = true;
+  }
+  g_watching_wayland = true;
+  const itimerspec every{{0, 100'000'000}, {0, 100'000'000}};
+  ::timer_settime(g_wayland_timer, 0, &every, nullptr);
 }
 
 void window_made(void* display, unsigned long window) {
@@ -306,6 +377,7 @@ namespace detail {
 void enter(const char*) { guard().depth = 1; }
 }  // namespace detail
 void install_handlers() {}
+void watch_wayland(bool) {}
 void window_made(void*, unsigned long) {}
 void set_up_done() {}
 void forget_window() {}

@@ -26,6 +26,11 @@ namespace ornavel::x11 {
 // handlers. Call before SDL_Init; again after a set-up is given up.
 void install_handlers();
 
+// While the window is made on a Wayland compositor (`on`), the compositor's
+// socket is looked at every 100 ms: gone, it breaks the guarded call as a
+// broken X connection does (SDL would crash or loop forever on it).
+void watch_wayland(bool on);
+
 // The program's window exists: `display` (an Xlib Display*) and `window`.
 void window_made(void* display, unsigned long window);
 // The window is shown: from now on a break is the display lost, not a set-up

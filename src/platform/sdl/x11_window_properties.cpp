@@ -51,6 +51,22 @@ bool window_manager_grants_fullscreen() {
   return found && detail::live_display() != nullptr;
 }
 
+const char* resources() {
+  ::Display* display = detail::live_display();
+  const detail::Calls& x = detail::calls();
+  if (display == nullptr || x.resource_manager_string == nullptr) return nullptr;
+  return x.resource_manager_string(display);
+}
+
+bool ring_bell() {
+  ::Display* display = detail::live_display();
+  const detail::Calls& x = detail::calls();
+  if (display == nullptr || x.xkb_bell == nullptr || x.flush == nullptr) return false;
+  if (x.xkb_bell(display, detail::window(), 0, None) == False) return false;
+  x.flush(display);  // now, not with the next request
+  return true;
+}
+
 void paint_black_when_shown() {
   ::Display* display = detail::live_display();
   const detail::Calls& x = detail::calls();
@@ -59,6 +75,19 @@ void paint_black_when_shown() {
     return;
   }
   x.set_window_background(display, detail::window(), x.black_pixel(display, x.default_screen(display)));
+}
+
+void set_icon() {
+  // Format 32 properties are handed over as longs, whatever their size.
+  static const unsigned long kIcon[] = {
+#include "ornavel-window-icon.inc"
+  };
+  ::Display* display = detail::live_display();
+  const detail::Calls& x = detail::calls();
+  if (display == nullptr || x.intern_atom == nullptr || x.change_property == nullptr) return;
+  x.change_property(display, detail::window(), x.intern_atom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(kIcon),
+                    static_cast<int>(sizeof kIcon / sizeof kIcon[0]));
 }
 
 void set_title(const char* utf8, int utf8_length, const char* latin1, int latin1_length) {
@@ -80,7 +109,10 @@ void set_title(const char* utf8, int utf8_length, const char* latin1, int latin1
 
 #else
 bool window_manager_grants_fullscreen() { return false; }
+const char* resources() { return nullptr; }
+bool ring_bell() { return false; }
 void paint_black_when_shown() {}
+void set_icon() {}
 void set_title(const char*, int, const char*, int) {}
 #endif
 

@@ -11,9 +11,23 @@ namespace ornavel::x11 {
 // _NET_SUPPORTED lists).
 bool window_manager_grants_fullscreen();
 
+// The X resources the server held when the connection was made (the
+// RESOURCE_MANAGER text xrdb sets, "name:\tvalue" lines), Xlib's own copy;
+// null when there are none.
+const char* resources();
+
+// Rings the X server's bell for the window (XkbBell at the desktop's own
+// volume), so the desktop's bell settings apply: its sound, or a visual bell,
+// or none. False when the server has no keyboard extension to ring it with.
+bool ring_bell();
+
 // The window gets a black background, which the server paints whenever it
 // is exposed before the program draws.
 void paint_black_when_shown();
+
+// The window's icon (_NET_WM_ICON), the chart icon at 16, 32 and 48 pixels,
+// from which the window manager and the task bar take the size they show.
+void set_icon();
 
 // The window's title and icon name, set the way window managers read them
 // whatever their locale: `utf8` as UTF8_STRING in _NET_WM_NAME and

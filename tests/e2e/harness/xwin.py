@@ -71,7 +71,7 @@ def windows(pid=None, name=None, display=None, visible=True):
     return found
 
 
-def find_window(pid=None, name="^Ornavel$", display=None, timeout=15.0, visible=True, alive=None):
+def find_window(pid=None, name="^Ornavel( |$)", display=None, timeout=15.0, visible=True, alive=None):
     """The first window `windows` finds within `timeout` s, or None. `alive`, a
     subprocess.Popen: give up as soon as it has ended."""
     deadline = time.monotonic() + timeout
@@ -215,7 +215,7 @@ def main(args):
     elif args[:1] == ["find"] and len(args) % 2 == 1:
         options = dict(zip(args[1::2], args[2::2]))
         wid = find_window(pid=int(options["--pid"]) if "--pid" in options else None,
-                          name=options.get("--name", "^Ornavel$"), timeout=float(options.get("--timeout", 20)),
+                          name=options.get("--name", "^Ornavel( |$)"), timeout=float(options.get("--timeout", 20)),
                           visible=False)
         if wid is None:
             return 1
