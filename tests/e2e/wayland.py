@@ -13,7 +13,7 @@ Each weston and Xvfb stays private to its run until the program has exited.
 """
 import os, pty, random, re, shutil, subprocess, sys, tempfile, time
 
-from ppm import load as load_ppm
+from harness.ppm import load as load_ppm
 
 program, table, model_path, kills = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 MW, MH, MODEL = load_ppm(model_path)

@@ -19,7 +19,7 @@ cp "$root/tests/fixtures/small_chart.csv" "$work/elements.csv"
 
 cat >"$work/hidpi.py" <<'PY'
 import os, subprocess, sys, time
-from ppm import load as load_ppm
+from harness.ppm import load as load_ppm
 
 ornavel, work, dpi, want_w, want_h = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
 args, extra_env = sys.argv[6:], {}

@@ -21,7 +21,7 @@ head -c 700 "$root/data/elements.csv" >"$work/broken/elements.csv"
 
 cat >"$work/reasons.py" <<'PY'
 import os, subprocess, sys, time
-from ppm import load as load_ppm
+from harness.ppm import load as load_ppm
 
 ornavel, work = sys.argv[1], sys.argv[2]
 failures = []
