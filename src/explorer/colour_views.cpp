@@ -72,8 +72,11 @@ struct Counted {
   }
 };
 
-void drop_empty(std::vector<LegendEntry>& entries) {
-  std::erase_if(entries, [](const LegendEntry& e) { return e.count == 0; });
+// The colouring with its legend: the entries no record has left out.
+Colouring with_legend(Colouring c, Counted legend) {
+  std::erase_if(legend.entries, [](const LegendEntry& e) { return e.count == 0; });
+  c.legend.entries = std::move(legend.entries);
+  return c;
 }
 
 Colouring old_picture(const Table& table) {
@@ -101,9 +104,7 @@ Colouring old_picture(const Table& table) {
     if (r.stable) ++legend.entries[stable].count;
     if (r.unknown_half_life) ++legend.entries[unknown].count;
   }
-  drop_empty(legend.entries);
-  c.legend.entries = std::move(legend.entries);
-  return c;
+  return with_legend(std::move(c), std::move(legend));
 }
 
 Colouring half_life(const Table& table) {
@@ -141,9 +142,7 @@ Colouring half_life(const Table& table) {
     }
   }
   c.legend.bar = bar;
-  drop_empty(legend.entries);
-  c.legend.entries = std::move(legend.entries);
-  return c;
+  return with_legend(std::move(c), std::move(legend));
 }
 
 Colouring decay_mode(const Table& table) {
@@ -180,9 +179,7 @@ Colouring decay_mode(const Table& table) {
     c.colours.push_back(legend.entries[entry].colour);
     ++legend.entries[entry].count;
   }
-  drop_empty(legend.entries);
-  c.legend.entries = std::move(legend.entries);
-  return c;
+  return with_legend(std::move(c), std::move(legend));
 }
 
 Colouring discovery(const Table& table) {
@@ -214,9 +211,7 @@ Colouring discovery(const Table& table) {
     }
   }
   c.legend.bar = bar;
-  drop_empty(legend.entries);
-  c.legend.entries = std::move(legend.entries);
-  return c;
+  return with_legend(std::move(c), std::move(legend));
 }
 
 std::size_t index_of(View view) { return static_cast<std::size_t>(view); }
