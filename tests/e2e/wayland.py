@@ -1,7 +1,7 @@
 """Usage: wayland.py <ornavel> <table> <model.ppm> <kills>
 
 The window under a Wayland compositor: weston with its x11 backend inside a
-private Xvfb, the program with SDL_VIDEODRIVER=wayland and no DISPLAY. The
+private X server (harness.xserver), the program with SDL_VIDEODRIVER=wayland and no DISPLAY. The
 chart shows as the program holds it in memory; at the prompt the process
 sleeps (no context switch in 5 s) and draws without an OpenGL renderer (one
 thread; its peak resident memory is printed); keys typed in the window reach the prompt and ENTER ends it
@@ -9,11 +9,21 @@ thread; its peak resident memory is printed); keys typed in the window reach the
 compositor killed at a random moment, `kills` times, ends the program as a
 lost X server does: the fatal report for the lost display and exit code 255
 (or, killed before the window was up, the report that no display opened).
-Each weston and Xvfb stays private to its run until the program has exited.
+Each weston and X server stays private to its run until the program has exited.
 """
-import os, pty, random, re, shutil, subprocess, sys, tempfile, time
+import os
+import random
+import re
+import shutil
+import signal
+import sys
+import tempfile
+import time
 
+from harness import xwin
 from harness.ppm import load as load_ppm
+from harness.run import Program
+from harness.xserver import XServer
 
 program, table, model_path, kills = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 MW, MH, MODEL = load_ppm(model_path)
@@ -29,43 +39,34 @@ def fail(text):
 
 
 class Compositor:
-    """A private Xvfb and a weston inside it, gone again by stop()."""
+    """A private X server and a weston inside it, gone again by stop()."""
 
     def __init__(self):
         self.runtime = tempfile.mkdtemp(prefix="ornavel-wl-")
+        self.last = None
         os.chmod(self.runtime, 0o700)
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk: break
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-        env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime)
-        self.log = open(os.path.join(self.runtime, "weston.log"), "w")
-        self.weston = subprocess.Popen(["weston", "--backend=x11-backend.so", "--socket=wayland-ornavel",
-                                        "--use-pixman", "--width=1200", "--height=900", "--idle-time=0"],
-                                       env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.x = XServer(screen="1280x1024x24")
+        self.display = self.x.display
+        env = self.x.env()
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        self.weston = Program(["weston", "--backend=x11-backend.so", "--socket=wayland-ornavel",
+                               "--use-pixman", "--width=1200", "--height=900", "--idle-time=0"],
+                              work=self.runtime, env=env, stdin="null")
         socket = os.path.join(self.runtime, "wayland-ornavel")
         end = time.time() + 20
         while not os.path.exists(socket) and time.time() < end and self.weston.poll() is None:
             time.sleep(0.05)
         time.sleep(0.5)  # its shell and panel up
         self.ok = os.path.exists(socket) and self.weston.poll() is None
-        if self.ok: self.pointer_to_panel()
+        if self.ok:
+            self.pointer_to_panel()
 
     def pointer_to_panel(self):
         """The pointer onto the panel's right end, where no window can be, so
         that it is never drawn over the picture; in small steps, since weston
         follows moves, not jumps."""
         for i in range(1, 31):
-            self.xdotool("mousemove", str(640 + (1190 - 640) * i // 30), str(512 + (6 - 512) * i // 30))
+            self.xdotool("mousemove", 640 + (1190 - 640) * i // 30, 512 + (6 - 512) * i // 30)
             time.sleep(0.01)
 
     def client_env(self):
@@ -74,28 +75,24 @@ class Compositor:
         return env
 
     def screenshot(self):
-        png = os.path.join(self.runtime, "shot.png")
-        ppm = os.path.join(self.runtime, "shot.ppm")
-        env = dict(os.environ, DISPLAY=self.display)
-        subprocess.run(["import", "-window", "root", png], env=env, check=True)
-        subprocess.run(["convert", png, "-depth", "8", "ppm:" + ppm], check=True)
-        return load_ppm(ppm)
+        shot = xwin.screenshot("root", display=self.display)
+        self.last = shot
+        if shot is None:
+            raise RuntimeError("no screenshot of the root window")
+        return shot
 
     def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display), check=True,
-                       stdout=subprocess.DEVNULL)
+        xwin.xdotool(*args, display=self.display, check=True)
 
     def kill_weston(self):
-        self.weston.kill()
-        self.weston.wait()
+        self.weston.end()
 
     def stop(self):
-        for p in (self.weston, self.xvfb):
-            if p.poll() is None:
-                p.terminate()
-                try: p.wait(timeout=5)
-                except subprocess.TimeoutExpired: p.kill(); p.wait()
-        self.log.close()
+        if self.weston.poll() is None:
+            self.weston.send(signal.SIGTERM)
+            self.weston.wait(5)
+        self.weston.end()
+        self.x.release()
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
@@ -119,47 +116,34 @@ def find_picture(shot, factor=3):
             return ox, oy
 
 
-def switches(pid):
-    status = open(f"/proc/{pid}/status").read()
-    return sum(int(v) for v in re.findall(r"(?:non)?voluntary_ctxt_switches:\s+(\d+)", status))
-
-
 def peak_kib(pid):
-    return int(re.search(r"VmHWM:\s+(\d+)", open(f"/proc/{pid}/status").read()).group(1))
+    with open(f"/proc/{pid}/status") as status:
+        return int(re.search(r"VmHWM:\s+(\d+)", status.read()).group(1))
 
 
 def start(comp, terminal):
     """The program on the compositor, standard input a terminal (its keys come from the window) or a silent pipe."""
-    if terminal:
-        master, slave = pty.openpty()
-    else:
-        slave, master = os.pipe()
-    proc = subprocess.Popen([program, table], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            env=comp.client_env(), start_new_session=terminal)
-    os.close(slave)
-    return proc, master
+    return Program([program, table], work=comp.runtime, env=comp.client_env(),
+                   stdin="terminal" if terminal else "pipe")
 
 
-def wait_shown(comp, proc, within=20):
+def wait_shown(comp, p, within=20):
     end = time.time() + within
-    while time.time() < end and proc.poll() is None:
+    while time.time() < end and p.poll() is None:
         place = find_picture(comp.screenshot())
-        if place: return place
+        if place:
+            return place
         time.sleep(0.2)
     return None
 
 
-def finish(proc, master, what, timeout=10):
-    try:
-        out, err = proc.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        out, err = proc.communicate()
+def finish(p, what, timeout=10):
+    """(exit code or None, standard output, standard error), the run ended."""
+    code = p.wait(timeout)
+    if code is None:
         fail(f"{what}: still running {timeout} s on")
-        return None, out, err
-    finally:
-        os.close(master)
-    return proc.returncode, out, err
+    p.end()
+    return code, p.out(), p._text(p.err_path)
 
 
 # --- The chart, the sleep, the memory, the keys --------------------------------------
@@ -169,19 +153,22 @@ if not comp.ok:
     comp.stop()
     sys.exit(77)
 try:
-    proc, master = start(comp, terminal=True)
-    place = wait_shown(comp, proc)
+    p = start(comp, terminal=True)
+    place = wait_shown(comp, p)
     if place is None:
-        shutil.copy(os.path.join(comp.runtime, "shot.png"), os.path.join(os.path.dirname(model_path), "never.png"))
-        fail(f"the chart never showed (exit code {proc.poll()}); the screen: never.png")
+        if comp.last is not None:
+            w, h, pixels = comp.last
+            with open(os.path.join(os.path.dirname(model_path), "never.ppm"), "wb") as f:
+                f.write(b"P6\n%d %d\n255\n" % (w, h) + pixels)
+        fail(f"the chart never showed (exit code {p.poll()}); the screen: never.ppm")
     else:
         print(f"chart shown at {place}, every sampled pixel as in memory")
         time.sleep(1.0)
-        before = switches(proc.pid)
+        before = p.context_switches()
         time.sleep(5.0)
-        woke = switches(proc.pid) - before
-        peak = peak_kib(proc.pid)
-        threads = len(os.listdir(f"/proc/{proc.pid}/task"))
+        woke = p.context_switches() - before
+        peak = peak_kib(p.pid)
+        threads = len(os.listdir(f"/proc/{p.pid}/task"))
         print(f"at the prompt: {woke} context switches in 5 s, peak RSS {peak / 1024:.1f} MiB, {threads} threads")
         if woke != 0: fail(f"{woke} wake-ups in 5 s at the prompt")
         # No OpenGL renderer: none of its worker threads. (SDL 2.26 still
@@ -193,15 +180,15 @@ try:
         shot = comp.screenshot()
         if find_picture(shot) is not None: fail("typed text did not reach the prompt (the picture is unchanged)")
         comp.xdotool("key", "Return")
-    rc, out, err = finish(proc, master, "ENTER typed in the window")
+    rc, out, err = finish(p, "ENTER typed in the window")
     if rc is not None and (rc != 0 or err):
         fail(f"ENTER in the window: exit code {rc}, stderr {err[-300:]!r}")
     elif rc == 0:
         print("keys typed in the window reached the prompt; ENTER ended it (exit code 0)")
 
     # --- The close button -----------------------------------------------------------
-    proc, master = start(comp, terminal=True)
-    place = wait_shown(comp, proc)
+    p = start(comp, terminal=True)
+    place = wait_shown(comp, p)
     if place is None:
         fail("close: the chart never showed")
     else:
@@ -218,12 +205,9 @@ try:
                 time.sleep(0.02)
             time.sleep(0.3)
             comp.xdotool("click", "1")
-            try:
-                proc.wait(timeout=3)
+            if p.wait(3) is not None:
                 break
-            except subprocess.TimeoutExpired:
-                pass
-    rc, out, err = finish(proc, master, "the close button")
+    rc, out, err = finish(p, "the close button")
     if place is not None and rc is not None:
         if rc != 0 or out or err: fail(f"close: exit code {rc}, stdout {out!r}, stderr {err[-300:]!r}")
         else: print("the close button ended it (exit code 0)")
@@ -239,10 +223,10 @@ for number in range(kills):
         comp.stop()
         continue
     try:
-        proc, master = start(comp, terminal=False)
+        p = start(comp, terminal=False)
         time.sleep(random.uniform(0, 1.5))
         comp.kill_weston()
-        rc, out, err = finish(proc, master, f"kill {number}", timeout=5)
+        rc, out, err = finish(p, f"kill {number}", timeout=5)
     finally:
         comp.stop()  # only once the program has exited
     # Lost at the prompt, or while the table was read (its own line).

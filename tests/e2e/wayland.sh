@@ -1,21 +1,15 @@
 #!/usr/bin/env bash
 # The window under a Wayland compositor (weston's x11 backend inside a
-# private Xvfb): the chart as in memory, no wake-up at the prompt, no OpenGL
+# private X server): the chart as in memory, no wake-up at the prompt, no OpenGL
 # renderer, keys and ENTER typed in the window, the close button,
 # and the compositor killed at random moments ending as a lost X server does.
 # ORNAVEL_WAYLAND_KILLS kills (10 unless set). The cases live in wayland.py.
 # Usage: wayland.sh <ornavel> <repo-root> <screen_dump>    (exit 77: skipped)
-set -uo pipefail
+. "$(dirname "$0")/lib.sh" wayland weston Xvfb xdotool import convert python3-xlib
 ornavel=$1 root=$2 dump=$3
-export PYTHONPATH="$root/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"  # ppm.py
-for tool in weston Xvfb xdotool import convert python3; do
-  command -v "$tool" >/dev/null || { echo "wayland: $tool not installed; skipped"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cp "$root/tests/fixtures/small_chart.csv" "$work/elements.csv"
 (cd "$work" && "$dump" >"$work/model.ppm") || { echo "FAIL: screen_dump failed" >&2; exit 1; }
-timeout 170 python3 "$root/tests/e2e/wayland.py" "$ornavel" "$work/elements.csv" "$work/model.ppm" \
+timeout 170 "$py" "$e2e_dir/wayland.py" "$ornavel" "$work/elements.csv" "$work/model.ppm" \
   "${ORNAVEL_WAYLAND_KILLS:-10}"
 rc=$?
 [ "$rc" -eq 0 ] && echo "wayland: all checks passed"
