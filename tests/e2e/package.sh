@@ -164,18 +164,7 @@ else
   skipped+=("rsvg-convert or ImageMagick not installed (the icons against their SVG)")
 fi
 # The window's icon: sizes 16, 32 and 48, each its width, height and as many pixels.
-if ! python3 - "$root/packaging/icons/ornavel-window-icon.inc" <<'PY'
-import re, sys
-text = re.sub(r"//[^\n]*", "", open(sys.argv[1]).read())
-values = [int(v, 0) for v in re.findall(r"0x[0-9a-f]{8}|\d+", text)]
-sizes, at = [], 0
-while at < len(values):
-    w, h = values[at], values[at + 1]
-    sizes.append(w)
-    at += 2 + w * h
-ok = sizes == [16, 32, 48] and at == len(values) and all(v >> 24 == 0xff for v in values[2 + 16 * 8: 2 + 16 * 8 + 8])
-sys.exit(0 if ok else 1)
-PY
+if ! "$py" "$e2e_dir/window_icon_data.py" "$root/packaging/icons/ornavel-window-icon.inc"
 then
   fail "packaging/icons/ornavel-window-icon.inc does not hold the sizes 16, 32 and 48 with their pixels"
 fi
