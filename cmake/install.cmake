@@ -18,14 +18,20 @@ set(ORNAVEL_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
 # The program names its table when there is none where it looks: the installed
 # program the installed table, the program in the build tree (which the tests
 # and scripts/run use) the source tree's, since nothing is installed yet.
+# The same for the EGL stand-in the window loads on Wayland.
+set(ORNAVEL_MODULE_DIR ${CMAKE_INSTALL_FULL_LIBDIR}/ornavel)
 foreach(variant source installed)
   if(variant STREQUAL source)
     set(ORNAVEL_NAMED_TABLE ${PROJECT_SOURCE_DIR}/data/elements.csv)
+    set(ORNAVEL_EGL_STAND_IN ${PROJECT_BINARY_DIR}/lib/egl-stand-in.so)
   else()
     set(ORNAVEL_NAMED_TABLE ${ORNAVEL_SHIPPED_TABLE})
+    set(ORNAVEL_EGL_STAND_IN ${ORNAVEL_MODULE_DIR}/egl-stand-in.so)
   endif()
-  string(REPLACE "\\" "\\\\" ORNAVEL_NAMED_TABLE "${ORNAVEL_NAMED_TABLE}")
-  string(REPLACE "\"" "\\\"" ORNAVEL_NAMED_TABLE "${ORNAVEL_NAMED_TABLE}")
+  foreach(name ORNAVEL_NAMED_TABLE ORNAVEL_EGL_STAND_IN)
+    string(REPLACE "\\" "\\\\" ${name} "${${name}}")
+    string(REPLACE "\"" "\\\"" ${name} "${${name}}")
+  endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/shipped_table.cpp.in
                  ${PROJECT_BINARY_DIR}/generated/shipped_table_${variant}.cpp @ONLY)
   add_library(ornavel_shipped_table_${variant} STATIC ${PROJECT_BINARY_DIR}/generated/shipped_table_${variant}.cpp)
@@ -34,6 +40,7 @@ foreach(variant source installed)
 endforeach()
 
 install(TARGETS ornavel_installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ornavel_egl_stand_in LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ornavel)
 # Without the compilers' names and versions, as Debian's own packages strip them.
 if(CMAKE_OBJCOPY)
   add_custom_command(TARGET ornavel_installed POST_BUILD

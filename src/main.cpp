@@ -17,6 +17,7 @@
 #include "program/export.hpp"
 #include "program/figure_export.hpp"
 #include "program/main_sequence.hpp"
+#include "program/shipped_table.hpp"
 #include "platform/png/png_file.hpp"
 #include "platform/posix/posix_console.hpp"
 #include "platform/posix/posix_descriptors.hpp"
@@ -51,6 +52,7 @@ int show_in_window(const ornavel::RunRequest& request, const std::string& unrese
       window.set_title(plain_title(request.table));
       window.set_four_three(request.aspect);
       if (request.scale_given) window.set_factor(request.scale);
+      window.use_egl_stand_in(std::string(kEglStandIn));
       window.follow_pointer(records.get());
       window.save_pictures(&pictures, &console);
       window.report_to(&console);

@@ -3,8 +3,8 @@
 The window under a Wayland compositor: weston with its x11 backend inside a
 private X server (harness.xserver), the program with SDL_VIDEODRIVER=wayland and no DISPLAY. The
 chart shows as the program holds it in memory; at the prompt the process
-sleeps (no context switch in 5 s) and draws without an OpenGL renderer (one
-thread; its peak resident memory is printed); keys typed in the window reach the prompt and ENTER ends it
+sleeps (no context switch in 5 s) and draws without OpenGL (one thread, no
+OpenGL driver loaded; its peak resident memory is printed); keys typed in the window reach the prompt and ENTER ends it
 (exit code 0); the window's close button ends it (exit code 0); and the
 compositor killed at a random moment, `kills` times, ends the program as a
 lost X server does: the fatal report for the lost display and exit code 255
@@ -121,6 +121,13 @@ def peak_kib(pid):
         return int(re.search(r"VmHWM:\s+(\d+)", status.read()).group(1))
 
 
+def opengl_drivers(pid):
+    """The OpenGL drivers the process has loaded (Mesa's EGL and DRI drivers, LLVM)."""
+    with open(f"/proc/{pid}/maps") as maps:
+        names = {os.path.basename(line.split()[-1]) for line in maps if "/" in line}
+    return sorted(n for n in names if n.startswith(("libEGL_mesa", "libLLVM", "libgallium")) or "_dri.so" in n)
+
+
 def start(comp, terminal):
     """The program on the compositor, standard input a terminal (its keys come from the window) or a silent pipe."""
     return Program([program, table], work=comp.runtime, env=comp.client_env(),
@@ -171,9 +178,11 @@ try:
         threads = len(os.listdir(f"/proc/{p.pid}/task"))
         print(f"at the prompt: {woke} context switches in 5 s, peak RSS {peak / 1024:.1f} MiB, {threads} threads")
         if woke != 0: fail(f"{woke} wake-ups in 5 s at the prompt")
-        # No OpenGL renderer: none of its worker threads. (SDL 2.26 still
-        # makes an EGL surface for every Wayland window, which loads Mesa.)
+        # No OpenGL renderer: none of its worker threads, and no OpenGL
+        # driver loaded for the EGL surface SDL makes for every Wayland window.
         if threads != 1: fail(f"{threads} threads: a renderer of SDL's own draws the window")
+        drivers = opengl_drivers(p.pid)
+        if drivers: fail("an OpenGL driver is loaded: " + ", ".join(drivers))
         # Keys typed in the window, which has the focus since it appeared.
         comp.xdotool("type", "--delay", "40", "hello")
         time.sleep(0.5)

@@ -84,6 +84,8 @@ class SdlFrontEnd final : public Display {
   // The window's first factor (--scale) instead of the one chosen from the
   // screen's resolution. Set before open().
   void set_factor(std::optional<int> factor) { window_.ask_factor(factor); }
+  // The EGL stand-in to hand SDL for Wayland windows (SdlWindow::use_egl_stand_in).
+  void use_egl_stand_in(std::string path) { window_.use_egl_stand_in(std::move(path)); }
   // From the pointer's first move on, the title names what is under it (null: never).
   void follow_pointer(const PointerTitles* titles) { title_.follow(titles); }
   // F12 saves the picture as it stands as ornavel-YYYYMMDD-HHMMSS.png through

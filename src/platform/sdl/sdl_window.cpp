@@ -165,6 +165,24 @@ std::string sdl_failure(std::string_view what) {
   return text;
 }
 
+// SDL loads an OpenGL library before the EGL it is given, by the name in
+// SDL_VIDEO_GL_DRIVER when that is set (libGL otherwise): the stand-in is
+// both, and the variable is as it was again once SDL has them. Nothing here
+// owns memory (the call reaches the compositor): the C library keeps a
+// variable's old text when it is set anew.
+bool load_egl_stand_in(const char* path) {
+  if (*path == '\0') return false;
+  const char* before = std::getenv("SDL_VIDEO_GL_DRIVER");
+  ::setenv("SDL_VIDEO_GL_DRIVER", path, 1);
+  const bool loaded = SDL_GL_LoadLibrary(path) == 0;
+  if (before != nullptr) {
+    ::setenv("SDL_VIDEO_GL_DRIVER", before, 1);
+  } else {
+    ::unsetenv("SDL_VIDEO_GL_DRIVER");
+  }
+  return loaded;
+}
+
 }  // namespace
 
 // Only the X11 driver needs watching: the others report a lost display as
@@ -253,11 +271,22 @@ bool SdlWindow::open(PictureShape shape) {
   opengl_short_of_.clear();
 
   const int shape_h = shape == PictureShape::kFourThree ? 240 : kHeight;
-  // Hidden until the renderer exists: making an OpenGL renderer may create the
-  // window anew, and nothing should flash in between. No title yet: the front
-  // end sets it in the window's properties itself.
-  window_ = SDL_CreateWindow(nullptr, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * kPreferredFactor,
-                             shape_h * kPreferredFactor, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // On Wayland SDL's software renderer has no framebuffer of the window's to
+  // draw into and would present through OpenGL: the canvas gives it one,
+  // unless the environment chooses the way to draw. SDL makes an EGL surface
+  // for every Wayland window all the same; for a window the canvas draws, the
+  // stand-in makes it, and if the canvas cannot be made after all the window
+  // is made again with the system's EGL.
+  const bool canvas_wanted = std::string_view(driver) == "wayland" && std::getenv("SDL_RENDER_DRIVER") == nullptr &&
+                             std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr;
+  egl_stand_in_loaded_ = canvas_wanted && load_egl_stand_in(egl_stand_in_.c_str());
+  window_ = make_window(kWidth * kPreferredFactor, shape_h * kPreferredFactor);
+  if (window_ != nullptr && canvas_wanted && !canvas_.make(window_) && egl_stand_in_loaded_) {
+    SDL_DestroyWindow(window_);
+    SDL_GL_UnloadLibrary();
+    egl_stand_in_loaded_ = false;
+    window_ = make_window(kWidth * kPreferredFactor, shape_h * kPreferredFactor);
+  }
   if (window_ == nullptr) {
     give_up("cannot open the window");
     return false;
@@ -271,13 +300,7 @@ bool SdlWindow::open(PictureShape shape) {
       SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     }
   }
-  // On Wayland SDL's software renderer has no framebuffer of the window's to
-  // draw into and would present through OpenGL: the canvas gives it one,
-  // unless the environment chooses the way to draw.
-  if (!(std::string_view(driver) == "wayland" && std::getenv("SDL_RENDER_DRIVER") == nullptr &&
-        std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr && canvas_.make(window_))) {
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  }
+  if (!canvas_.made()) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer() == nullptr) {
     give_up("cannot draw in the window");
     return false;
@@ -296,6 +319,14 @@ bool SdlWindow::open(PictureShape shape) {
   return true;
 }
 
+// Hidden until the renderer exists: making an OpenGL renderer may create the
+// window anew, and nothing should flash in between. No title yet: the front
+// end sets it in the window's properties itself.
+SDL_Window* SdlWindow::make_window(int width, int height) {
+  return SDL_CreateWindow(nullptr, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+}
+
 void SdlWindow::show() { SDL_ShowWindow(window_); }
 
 void SdlWindow::give_up(const char* what) {
@@ -307,6 +338,8 @@ void SdlWindow::destroy() {
   canvas_.destroy();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (egl_stand_in_loaded_) SDL_GL_UnloadLibrary();
+  egl_stand_in_loaded_ = false;
   renderer_ = nullptr;
   window_ = nullptr;
   x_window_ = 0;
@@ -317,6 +350,7 @@ void SdlWindow::destroy() {
 void SdlWindow::abandon() {
   watch_leaks();  // a jump out of SDL_Init skipped it
   canvas_.abandon();
+  egl_stand_in_loaded_ = false;
   renderer_ = nullptr;
   window_ = nullptr;
   x_window_ = 0;

@@ -21,6 +21,12 @@ class SdlWindow {
   // The whole-number factor the window starts at (the user's --scale), in
   // place of the one chosen from the screen's resolution (window_scale).
   void ask_factor(std::optional<int> factor) { asked_factor_ = factor; }
+  // The path of an EGL that makes surfaces and nothing else
+  // (platform/egl_stand_in). SDL 2 loads OpenGL for every Wayland window;
+  // where the canvas draws the window, SDL is handed this one instead, so
+  // that Mesa is never loaded for nothing. Without it (or when it cannot be
+  // loaded) SDL loads the system's EGL as it would.
+  void use_egl_stand_in(std::string path) { egl_stand_in_ = std::move(path); }
   // Starts SDL's video and makes the window, hidden, sized for `shape`,
   // with its renderer. False when there is no display to show it on (SDL
   // fell back to a headless video driver nobody asked for) or any part of it
@@ -58,6 +64,7 @@ class SdlWindow {
   bool init_video();
   void watch_connection();
   int chosen_factor(int shape_h);
+  SDL_Window* make_window(int width, int height);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -66,6 +73,8 @@ class SdlWindow {
   std::string failure_;
   std::string opengl_short_of_;
   std::optional<int> asked_factor_;
+  std::string egl_stand_in_;
+  bool egl_stand_in_loaded_ = false;  // SDL holds it: unloaded after the window
   // Full screen made by the program itself, and the window's place before it.
   bool own_fullscreen_ = false;
   struct {
