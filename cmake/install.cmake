@@ -46,6 +46,9 @@ if(CMAKE_OBJCOPY)
   add_custom_command(TARGET ornavel_installed POST_BUILD
                      COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:ornavel_installed>
                      VERBATIM)
+  add_custom_command(TARGET ornavel_egl_stand_in POST_BUILD
+                     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:ornavel_egl_stand_in>
+                     VERBATIM)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/data/elements.csv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ornavel)

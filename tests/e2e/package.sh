@@ -73,6 +73,13 @@ installed=$work/root/usr/bin/ornavel
 [ -x "$installed" ] || fail "no executable usr/bin/ornavel"
 cmp -s "$work/root/usr/share/ornavel/elements.csv" "$root/data/elements.csv" ||
   fail "usr/share/ornavel/elements.csv is missing or differs from data/elements.csv"
+# The EGL stand-in for Wayland windows, where the installed program looks for it.
+stand_in=$(find "$work/root/usr/lib" -path '*/ornavel/egl-stand-in.so' -type f)
+if [ -z "$stand_in" ]; then
+  fail "no usr/lib/<arch>/ornavel/egl-stand-in.so"
+elif ! grep -qaF "${stand_in#"$work/root"}" "$installed"; then
+  fail "usr/bin/ornavel does not name ${stand_in#"$work/root"}"
+fi
 docs=$work/root/usr/share/doc/ornavel
 for source in docs/table-format.md docs/chart.png packaging/copyright; do
   doc=usr/share/doc/ornavel/$(basename "$source")

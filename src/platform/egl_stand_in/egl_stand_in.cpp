@@ -15,13 +15,14 @@
 
 namespace {
 
-// Handles that only need to be distinct and not null.
+// Handles that only need to be distinct and not null. SDL calls it from the
+// thread that makes windows only, so one error and one API for all.
 char display_token;
 char config_token;
 char surface_token;
 
-thread_local EGLint last_error = EGL_SUCCESS;
-thread_local EGLenum bound_api = EGL_OPENGL_ES_API;
+EGLint last_error = EGL_SUCCESS;
+EGLenum bound_api = EGL_OPENGL_ES_API;
 
 EGLBoolean failed(EGLint error) {
   last_error = error;
