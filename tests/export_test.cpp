@@ -49,6 +49,10 @@ class RecordingPictures final : public PictureFiles {
     ADD_FAILURE() << "the export names its own file";
     return {};
   }
+  std::string save_new_file(const std::string&, std::span<const std::uint8_t>, std::string&) override {
+    ADD_FAILURE() << "the export names its own file";
+    return {};
+  }
   bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
                   std::string& failure) override {
     if (!refuse.empty()) {

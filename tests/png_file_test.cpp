@@ -557,6 +557,17 @@ TEST_F(NewPicture, AnUnwritableDirectoryGivesWayToThePicturesDirectory) {
   EXPECT_EQ(listing("Pictures"), (std::set<std::string>{"shot.png", "shot-2.png"}));
 }
 
+// Bytes already encoded (the explorer's view) take the same names.
+TEST_F(NewPicture, EncodedBytesTakeTheSameNames) {
+  write_file("view.png", "old");
+  PngPictureFiles files(kFaulty);
+  const std::vector<std::uint8_t> bytes{'v', 'i', 'e', 'w'};
+  std::string failure;
+  EXPECT_EQ(files.save_new_file("view.png", bytes, failure), "view-2.png") << failure;
+  EXPECT_EQ(text_of("view-2.png"), "view");
+  EXPECT_EQ(text_of("view.png"), "old");
+}
+
 TEST_F(NewPicture, OtherFailuresAreNotTriedElsewhere) {
   reset_faults(false);
   faults.call = Faults::kWrite;

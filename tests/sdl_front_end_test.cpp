@@ -442,6 +442,11 @@ class RecordingPictures final : public PictureFiles {
     failure = refuse;
     return {};
   }
+  std::string save_new_file(const std::string&, std::span<const std::uint8_t>, std::string& failure) override {
+    ADD_FAILURE() << "the picture key writes a picture, not a file's bytes";
+    failure = "not a picture";
+    return {};
+  }
   std::vector<std::string> paths;
   std::uint8_t first_pixel = 0;
   std::string directory = "/home/someone/Pictures/";
@@ -550,20 +555,21 @@ class BytesPictures final : public PictureFiles {
     failure = "not a figure";
     return false;
   }
-  bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
-                  std::string&) override {
-    paths.push_back(path);
-    written.assign(bytes.begin(), bytes.end());
-    kept = existing == Existing::kKeep;
-    return true;
+  bool write_file(const std::string&, std::span<const std::uint8_t>, Existing, std::string& failure) override {
+    failure = "a figure is saved under a new name";
+    return false;
   }
   std::string save_new(const std::string&, const FrameView&, std::string& failure) override {
     failure = "not a figure";
     return {};
   }
+  std::string save_new_file(const std::string& name, std::span<const std::uint8_t> bytes, std::string&) override {
+    paths.push_back(name);
+    written.assign(bytes.begin(), bytes.end());
+    return name;
+  }
   std::vector<std::string> paths;
   std::vector<std::uint8_t> written;
-  bool kept = false;
 };
 
 void push_text(SdlFrontEnd& display, const char* text) {
@@ -632,7 +638,6 @@ TEST_F(SdlFrontEndTest, TheSecondViewTakesTheWindowsInputAndGivesThePictureBack)
   ASSERT_EQ(pictures.paths.size(), 1u);
   EXPECT_EQ(pictures.paths[0].rfind("ornavel-", 0), 0u);
   EXPECT_EQ(pictures.written, (std::vector<std::uint8_t>{1, 2, 3}));
-  EXPECT_TRUE(pictures.kept);
   EXPECT_EQ(display.title(), "Ornavel \xe2\x80\x94 saved " + pictures.paths[0]);
 
   view.inputs.clear();
@@ -858,6 +863,10 @@ class AcceptingPictures final : public PictureFiles {
     return false;
   }
   std::string save_new(const std::string& name, const FrameView&, std::string&) override {
+    ++written;
+    return name;
+  }
+  std::string save_new_file(const std::string& name, std::span<const std::uint8_t>, std::string&) override {
     ++written;
     return name;
   }

@@ -30,6 +30,10 @@ class PictureFiles {
   // when the current one cannot be written to. The path written (`name`
   // itself in the current directory), or empty with `failure` saying why.
   virtual std::string save_new(const std::string& name, const FrameView& frame, std::string& failure) = 0;
+  // The same for bytes already encoded (the explorer's view as shown), named
+  // and placed the same way.
+  virtual std::string save_new_file(const std::string& name, std::span<const std::uint8_t> bytes,
+                                    std::string& failure) = 0;
 };
 
 }  // namespace ornavel

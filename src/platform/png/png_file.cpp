@@ -207,6 +207,11 @@ bool PngPictureFiles::write_file(const std::string& path, std::span<const std::u
 std::string PngPictureFiles::save_new(const std::string& name, const FrameView& frame, std::string& failure) {
   const std::vector<std::uint8_t> bytes = encode_png(frame, 1, failure);
   if (bytes.empty()) return {};
+  return save_new_file(name, bytes, failure);
+}
+
+std::string PngPictureFiles::save_new_file(const std::string& name, std::span<const std::uint8_t> bytes,
+                                           std::string& failure) {
   const bool png = name.size() >= 4 && name.compare(name.size() - 4, 4, ".png") == 0;
   const std::string stem = png ? name.substr(0, name.size() - 4) : name;
   const std::string extension = png ? ".png" : "";

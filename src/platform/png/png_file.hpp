@@ -50,6 +50,8 @@ class PngPictureFiles final : public PictureFiles {
   bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
                   std::string& failure) override;
   std::string save_new(const std::string& name, const FrameView& frame, std::string& failure) override;
+  std::string save_new_file(const std::string& name, std::span<const std::uint8_t> bytes,
+                            std::string& failure) override;
 
  private:
   enum class Outcome { kWritten, kTaken, kNotWritable, kFailed };

@@ -40,8 +40,7 @@ std::string WindowScreenshot::save_encoded(std::span<const std::uint8_t> png, st
   if (pictures_ == nullptr) return {};
   const std::string name = name_now();
   if (name.empty()) return {};
-  const bool written = !png.empty() && pictures_->write_file(name, png, PictureFiles::Existing::kKeep, failure);
-  return said(name, written ? name : std::string(), failure);
+  return said(name, png.empty() ? std::string() : pictures_->save_new_file(name, png, failure), failure);
 }
 
 }  // namespace ornavel

@@ -1,7 +1,7 @@
 #pragma once
 // F12 in the window (and Ctrl+S in the explorer): the picture as it stands saved to
-// ornavel-YYYYMMDD-HHMMSS.png, never over a file (F12: the next free number,
-// or the pictures directory when the current one cannot be written to), and
+// ornavel-YYYYMMDD-HHMMSS.png, never over a file (the next free number, or
+// the pictures directory when the current one cannot be written to), and
 // the words the title shows for it. No SDL: it is handed the frame.
 #include <cstdint>
 #include <span>
