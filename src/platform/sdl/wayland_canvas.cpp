@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #endif
 
 // Last: it brings in the window systems' headers.
@@ -161,10 +162,30 @@ void WaylandCanvas::destroy() {
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   if (queue_ != nullptr) wl_event_queue_destroy(queue_);
+  shm_ = nullptr;
+  registry_ = nullptr;
+  queue_ = nullptr;
   abandon();
 }
 
+namespace {
+// What was made on a connection that broke: nothing of it may be called any
+// more (a jump out of a call may have left the client library's lock held),
+// so it stays as it is to the process's end, held here rather than forgotten
+// (where a leak check would take it for lost). A few windows' worth.
+void* left_with_connection[32];
+std::size_t left_count = 0;
+
+void leave(void* object) {
+  if (object != nullptr && left_count < std::size(left_with_connection)) left_with_connection[left_count++] = object;
+}
+}  // namespace
+
 void WaylandCanvas::abandon() {
+  leave(queue_);
+  leave(registry_);
+  leave(shm_);
+  for (Buffer& b : buffers_) leave(b.buffer);
   display_ = nullptr;
   surface_ = nullptr;
   queue_ = nullptr;
