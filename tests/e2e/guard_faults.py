@@ -2,9 +2,9 @@
 
 The connection to the X server cut at each guarded call in turn (the
 program's fault switch ORNAVEL_BREAK_X_AT names the call): the title after a
-pointer move, F12's notice, the notice's end, the present, the event poll,
-the wait on the connection, the explorer's way in, its frame, its way out,
-the clipboard, full screen.
+pointer move, F12's notice, the notice's end, the reason a missing table
+gives, the bell, the present, the event poll, the wait on the connection,
+the explorer's way in, its frame, its way out, the clipboard, full screen.
 Every run must end the way a lost display ends: exit code 255, the fatal
 report for "Display connection lost" on standard output, one line on
 standard error. Then the X server killed at a random moment while the
@@ -54,6 +54,12 @@ def press_f12(display, wid):
     xwin.xdotool("key", "F12", display=display)
 
 
+def ring_bell(display, wid):
+    """A key the answer line does not use rings the bell (the answer typed in the window)."""
+    xwin.xdotool("windowfocus", "--sync", wid, display=display)
+    xwin.xdotool("key", "F5", display=display)
+
+
 def explorer_keys(*keys):
     """Into the explorer with F2 and the keys after it (standard input is a pipe: keys from the window)."""
     def press(display, wid):
@@ -70,6 +76,8 @@ SITES = {
     "pointer title": move_over_picture,
     "notice": press_f12,
     "notice end": press_f12,
+    "reason": None,  # run without a table: the title names why the chart is empty
+    "bell": ring_bell,
     "explorer": explorer_keys(),
     "explorer frame": explorer_keys(),
     "explorer close": explorer_keys("F2"),
@@ -82,7 +90,10 @@ def run(site, number):
     with XServer("1280x1024x24") as server:  # released only once the program has exited
         env = server.env()
         env["ORNAVEL_BREAK_X_AT"] = site
-        proc = Program([program], work=work, env=env, table=table)  # standard input: open, silent
+        # Standard input open and silent; for the reason's title, no table.
+        # The bell rings for a key of the answer line's, read from the window.
+        argv = [program] + (["--window-input"] if site == "bell" else [])
+        proc = Program(argv, work=work, env=env, table=None if site == "reason" else table)
         try:
             trigger = SITES[site]
             if trigger is not None:
@@ -96,6 +107,8 @@ def run(site, number):
             out, err = streams(proc)
         finally:
             proc.cleanup()
+    if site == "reason":  # the missing table said first
+        err = re.sub(rb"^ornavel: no elements\.csv in .*\n", b"", err, count=1)
     if code == 255 and out == REPORT_LOST and err == LOST_LINE:
         return None
     return f"exit {code}, stdout {out[-200:]!r}, stderr {err[-600:]!r}"
