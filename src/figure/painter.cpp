@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace ornavel::figure {
 
@@ -43,8 +44,14 @@ struct Painter::Run {
   std::vector<cairo_glyph_t> glyphs;
 };
 
-Painter::Painter()
-    : sans_(cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
+int Painter::default_helpers() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 0, 4);
+}
+
+Painter::Painter(int helpers)
+    : helpers_(std::max(0, helpers)),
+      sans_(cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
       mono_(cairo_toy_font_face_create("DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
       options_(cairo_font_options_create()) {
   // The same outlines on every surface: no hinting, grey antialiasing.
@@ -213,49 +220,93 @@ void Painter::draw_cells(cairo_t* cr, const Scene& scene) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
 }
 
+const Painter::CellLabels& Painter::labels_of(const Scene& scene, std::size_t index) {
+  if (cell_labels_.size() < scene.cells.size()) cell_labels_.resize(scene.cells.size());
+  const Cell& c = scene.cells[index];
+  const double cell = scene.grid.cell;
+  CellLabels& kept = cell_labels_[index];
+  if (kept.cell == cell && kept.name == c.name && kept.half_life == c.half_life) return kept;
+  kept.name = c.name;
+  kept.half_life = c.half_life;
+  kept.cell = cell;
+  kept.count = 0;
+  const bool half_lives = cell >= explorer::kHalfLifeFromCell;
+  const double room = cell * 0.88;
+  // A label too wide for its cell is drawn smaller by steps of 15%, so that
+  // the labels of a row fall into a few glyph runs (each run costs its width).
+  auto fitted = [&](double wanted, double width) {
+    double size = std::floor(wanted * 4) / 4;
+    for (int step = 0; step < 8 && width * size > room; ++step) size = std::floor(size * 0.85 * 4) / 4;
+    return width * size > room ? std::floor(room / width * 4) / 4 : size;
+  };
+  if (!c.name.empty()) {
+    const Shaped& s = shaped(c.name);
+    const double size = fitted(cell * 0.30, s.width);
+    kept.labels[kept.count++] = {&s, size, (cell - s.width * size) / 2, cell * (half_lives ? 0.46 : 0.60)};
+  }
+  if (half_lives && !c.half_life.empty()) {
+    const Shaped& s = shaped(c.half_life);
+    const double size = fitted(cell * 0.19, s.width);
+    kept.labels[kept.count++] = {&s, size, (cell - s.width * size) / 2, cell * 0.78};
+  }
+  return kept;
+}
+
+template <typename Put>
+void Painter::each_label(const Scene& scene, std::size_t index, const Put& put) {
+  const double cell = scene.grid.cell;
+  if (cell < explorer::kNameFromCell) return;
+  const Cell& c = scene.cells[index];
+  const double x = scene.grid.x0 + c.column * cell, y = scene.grid.y0 + c.row * cell;
+  if (x > scene.plot.x + scene.plot.width || x + cell < scene.plot.x || y > scene.plot.y + scene.plot.height ||
+      y + cell < scene.plot.y) {
+    return;
+  }
+  const CellLabels& labels = labels_of(scene, index);
+  const Rgb ink = text_on(c.fill);
+  for (int n = 0; n < labels.count; ++n) {
+    const Label& label = labels.labels[n];
+    put(*label.shaped, x + label.dx, y + label.dy, label.size, ink);
+  }
+}
+
+namespace {
+
+// Frames of at least this many pixels are shared among the pool's threads;
+// below, waking them costs about what they would save.
+constexpr std::int64_t kPoolFromPixels = 1'000'000;
+
+}  // namespace
+
+WorkerPool* Painter::pool_for(const Pixels& pixels) {
+  if (helpers_ == 0 || std::int64_t{pixels.width} * pixels.height < kPoolFromPixels) return nullptr;
+  if (!pool_) pool_ = std::make_unique<WorkerPool>(helpers_);
+  return pool_.get();
+}
+
 void Painter::fill_cells(const Pixels& pixels, const Scene& scene) {
   // The same squares as draw_cells gives, clipped to the plot.
   const int px0 = static_cast<int>(scene.plot.x), py0 = static_cast<int>(scene.plot.y);
   const int px1 = px0 + static_cast<int>(scene.plot.width), py1 = py0 + static_cast<int>(scene.plot.height);
-  squares_.clear();
-  for (std::size_t i = 0; i < scene.cells.size(); ++i) {
-    const Cell& cell = scene.cells[i];
+  frame_.clear();
+  for (const Cell& cell : scene.cells) {
     const cairo_rectangle_t b = cell_box(scene.grid, cell.column, cell.row);
     if (!visible(scene.plot, b)) continue;
     const PixelBox box{std::max(px0, static_cast<int>(b.x)), std::max(py0, static_cast<int>(b.y)),
                        std::min(px1, static_cast<int>(b.x + b.width)), std::min(py1, static_cast<int>(b.y + b.height))};
-    if (!box.empty()) squares_.push_back({box, 0xFF000000u | packed(cell.fill), i});
+    if (!box.empty()) frame_.add_square(box, 0xFF000000u | packed(cell.fill));
   }
-  // Each band's labels as soon as its rows are written, while they are in the
-  // cache; a glyph reaching rows not yet finished waits for the end.
-  const PixelBox plot{std::max(0, px0), std::max(0, py0), std::min(pixels.width, px1), std::min(pixels.height, py1)};
-  struct Waiting {
-    const GlyphImage* image;
-    PixelBox at;
-    Rgb ink;
-  };
-  std::vector<Waiting> waiting;
-  BandDone labels;
-  if (scene.grid.cell >= explorer::kNameFromCell) {
-    labels = [&](std::size_t begin, std::size_t end, int finished) {
-      for (std::size_t k = begin; k < end; ++k) {
-        each_label(scene, scene.cells[squares_[k].cell], [&](const Shaped& s, double x, double y, double size, Rgb ink) {
-          const std::vector<const GlyphImage*>& images = images_of(s, size);
-          for (std::size_t n = 0; n < s.glyphs.size(); ++n) {
-            const GlyphImage& image = *images[n];
-            const PixelBox at = GlyphImages::place(image, x + s.glyphs[n].x * size, y + s.glyphs[n].y * size);
-            if (at.y1 <= finished || finished >= plot.y1) {
-              GlyphImages::blend(pixels, plot, image, at, ink);
-            } else {
-              waiting.push_back({&image, at, ink});
-            }
-          }
-        });
+  glyph_images_.trim();
+  for (std::size_t i = 0; i < scene.cells.size(); ++i) {
+    each_label(scene, i, [&](const Shaped& s, double x, double y, double size, Rgb ink) {
+      const std::vector<const GlyphImage*>& images = images_of(s, size);
+      for (std::size_t n = 0; n < s.glyphs.size(); ++n) {
+        const GlyphImage& image = *images[n];
+        frame_.add_glyph(image, GlyphImages::place(image, x + s.glyphs[n].x * size, y + s.glyphs[n].y * size), ink);
       }
-    };
+    });
   }
-  fill_ground_and_squares(pixels, 0xFF000000u | packed(scene.background), squares_, labels);
-  for (const Waiting& w : waiting) GlyphImages::blend(pixels, plot, *w.image, w.at, w.ink);
+  frame_.paint(pixels, 0xFF000000u | packed(scene.background), {px0, py0, px1, py1}, pool_for(pixels));
 }
 
 const std::vector<const GlyphImage*>& Painter::images_of(const Shaped& s, double size) {
@@ -268,40 +319,9 @@ const std::vector<const GlyphImage*>& Painter::images_of(const Shaped& s, double
   return s.images;
 }
 
-void Painter::each_label(const Scene& scene, const Cell& c, const LabelSink& put) {
-  const double cell = scene.grid.cell;
-  if (cell < explorer::kNameFromCell) return;
-  const double x = scene.grid.x0 + c.column * cell, y = scene.grid.y0 + c.row * cell;
-  if (x > scene.plot.x + scene.plot.width || x + cell < scene.plot.x || y > scene.plot.y + scene.plot.height ||
-      y + cell < scene.plot.y) {
-    return;
-  }
-  const bool half_lives = cell >= explorer::kHalfLifeFromCell;
-  const double room = cell * 0.88;
-  // A label too wide for its cell is drawn smaller by steps of 15%, so that
-  // the labels of a row fall into a few glyph runs (each run costs its width).
-  auto fitted = [&](double wanted, double width) {
-    double size = std::floor(wanted * 4) / 4;
-    for (int step = 0; step < 8 && width * size > room; ++step) size = std::floor(size * 0.85 * 4) / 4;
-    return width * size > room ? std::floor(room / width * 4) / 4 : size;
-  };
-  const Rgb ink = text_on(c.fill);
-  const double name_base = y + cell * (half_lives ? 0.46 : 0.60);
-  if (!c.name.empty()) {
-    const Shaped& s = shaped(c.name);
-    const double size = fitted(cell * 0.30, s.width);
-    put(s, x + (cell - s.width * size) / 2, name_base, size, ink);
-  }
-  if (half_lives && !c.half_life.empty()) {
-    const Shaped& s = shaped(c.half_life);
-    const double size = fitted(cell * 0.19, s.width);
-    put(s, x + (cell - s.width * size) / 2, y + cell * 0.78, size, ink);
-  }
-}
-
 void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
-  for (const Cell& c : scene.cells) {
-    each_label(scene, c, [&](const Shaped& s, double x, double y, double size, Rgb ink) { queue(s, x, y, size, ink); });
+  for (std::size_t i = 0; i < scene.cells.size(); ++i) {
+    each_label(scene, i, [&](const Shaped& s, double x, double y, double size, Rgb ink) { queue(s, x, y, size, ink); });
   }
   flush(cr);
 }

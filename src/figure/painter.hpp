@@ -4,24 +4,33 @@
 // cells and their labels go straight into the pixels (figure/raster.hpp); on
 // the vector surfaces they are cairo's paths and glyph runs, one fill per cell
 // colour and one run per text size and colour. A painter keeps the shaped
-// glyphs of every label it has drawn and the glyph images of every size.
+// glyphs of every label it has drawn, the glyph images of every size and
+// each cell's labels from the frame before; a large frame's pixels are shared
+// among a few threads of its own (figure/raster_frame.hpp).
 #include <cairo.h>
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "figure/raster.hpp"
+#include "figure/raster_frame.hpp"
 #include "figure/scene.hpp"
+#include "figure/worker_pool.hpp"
 
 namespace ornavel::figure {
 
 class Painter {
  public:
-  Painter();
+  // Threads besides the caller's for large frames: a few, fewer on a machine
+  // of few cores, none on one core.
+  static int default_helpers();
+  // `helpers` threads are made by the first frame large enough to gain from
+  // them; with 0 every frame is painted on the calling thread alone.
+  explicit Painter(int helpers = default_helpers());
   ~Painter();
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
@@ -51,10 +60,27 @@ class Painter {
   void fill_cells(const Pixels& pixels, const Scene& scene);
   // The cells' names and half-lives through cairo's glyph runs.
   void draw_labels(cairo_t* cr, const Scene& scene);
-  // Each label of cell `c` that shows at the scene's zoom: its glyphs, the
-  // left end of its baseline, its size and ink.
-  using LabelSink = std::function<void(const Shaped&, double x, double y, double size, Rgb ink)>;
-  void each_label(const Scene& scene, const Cell& c, const LabelSink& put);
+  // A cell's labels at a cell size: each one's glyphs, its size and the left
+  // end of its baseline from the cell's top-left corner.
+  struct Label {
+    const Shaped* shaped;
+    double size, dx, dy;
+  };
+  struct CellLabels {
+    std::string name, half_life;  // the texts they were made for
+    double cell = -1;             // and the cell size
+    Label labels[2];
+    int count = 0;
+  };
+  // Cell `index`'s labels, kept from frame to frame while its texts and the
+  // cell size stay the same, so that a frame seldom looks a text up.
+  const CellLabels& labels_of(const Scene& scene, std::size_t index);
+  // put(shaped, x, y, size, ink) for each label of cell `index` that shows at
+  // the scene's zoom, (x, y) the left end of its baseline.
+  template <typename Put>
+  void each_label(const Scene& scene, std::size_t index, const Put& put);
+  // The pool for a frame of these pixels; none when too small to gain.
+  WorkerPool* pool_for(const Pixels& pixels);
   // The images of a label's glyphs at `size`.
   const std::vector<const GlyphImage*>& images_of(const Shaped& s, double size);
   void draw_marks(cairo_t* cr, const Scene& scene);
@@ -72,7 +98,10 @@ class Painter {
   double fitted(const std::string& text, double size, double room);
 
   GlyphImages glyph_images_;
-  std::vector<CellSquare> squares_;
+  RasterFrame frame_;
+  std::vector<CellLabels> cell_labels_;
+  int helpers_;
+  std::unique_ptr<WorkerPool> pool_;
   cairo_font_face_t* sans_;
   cairo_font_face_t* mono_;
   cairo_font_options_t* options_;
