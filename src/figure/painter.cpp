@@ -220,7 +220,7 @@ void Painter::draw_cells(cairo_t* cr, const Scene& scene) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
 }
 
-const Painter::CellLabels& Painter::labels_of(const Scene& scene, std::size_t index) {
+Painter::CellLabels& Painter::labels_of(const Scene& scene, std::size_t index) {
   if (cell_labels_.size() < scene.cells.size()) cell_labels_.resize(scene.cells.size());
   const Cell& c = scene.cells[index];
   const double cell = scene.grid.cell;
@@ -230,6 +230,7 @@ const Painter::CellLabels& Painter::labels_of(const Scene& scene, std::size_t in
   kept.half_life = c.half_life;
   kept.cell = cell;
   kept.count = 0;
+  kept.glyphs_generation = 0;
   const bool half_lives = cell >= explorer::kHalfLifeFromCell;
   const double room = cell * 0.88;
   // A label too wide for its cell is drawn smaller by steps of 15%, so that
@@ -262,12 +263,7 @@ void Painter::each_label(const Scene& scene, std::size_t index, const Put& put) 
       y + cell < scene.plot.y) {
     return;
   }
-  const CellLabels& labels = labels_of(scene, index);
-  const Rgb ink = text_on(c.fill);
-  for (int n = 0; n < labels.count; ++n) {
-    const Label& label = labels.labels[n];
-    put(*label.shaped, x + label.dx, y + label.dy, label.size, ink);
-  }
+  put(labels_of(scene, index), x, y, text_on(c.fill));
 }
 
 namespace {
@@ -298,30 +294,47 @@ void Painter::fill_cells(const Pixels& pixels, const Scene& scene) {
   }
   glyph_images_.trim();
   for (std::size_t i = 0; i < scene.cells.size(); ++i) {
-    each_label(scene, i, [&](const Shaped& s, double x, double y, double size, Rgb ink) {
-      const std::vector<const GlyphImage*>& images = images_of(s, size);
-      for (std::size_t n = 0; n < s.glyphs.size(); ++n) {
-        const GlyphImage& image = *images[n];
-        frame_.add_glyph(image, GlyphImages::place(image, x + s.glyphs[n].x * size, y + s.glyphs[n].y * size), ink);
+    each_label(scene, i, [&](CellLabels& labels, double x, double y, Rgb ink) {
+      with_glyphs(labels);
+      const LabelGlyph* glyphs = labels.glyphs.data();
+      for (int n = 0; n < labels.count; ++n) {
+        const Label& label = labels.labels[n];
+        const std::size_t count = label.shaped->glyphs.size();
+        frame_.add_label(glyphs, count, x + label.dx, y + label.dy, ink, labels.ink_top[n], labels.ink_bottom[n]);
+        glyphs += count;
       }
     });
   }
   frame_.paint(pixels, 0xFF000000u | packed(scene.background), {px0, py0, px1, py1}, pool_for(pixels));
 }
 
-const std::vector<const GlyphImage*>& Painter::images_of(const Shaped& s, double size) {
-  while (s.images_size != size || s.images_generation != glyph_images_.generation()) {
-    s.images_size = size;
-    s.images_generation = glyph_images_.generation();
-    s.images.clear();
-    for (const cairo_glyph_t& g : s.glyphs) s.images.push_back(&glyph_images_.image(sans_, 0, options_, g.index, size));
+void Painter::with_glyphs(CellLabels& labels) {
+  if (labels.glyphs_generation == glyph_images_.generation()) return;
+  labels.glyphs.clear();
+  for (int n = 0; n < labels.count; ++n) {
+    const Label& label = labels.labels[n];
+    double top = 0, bottom = 0;
+    for (const cairo_glyph_t& g : label.shaped->glyphs) {
+      const GlyphImage& image = glyph_images_.image(sans_, 0, options_, g.index, label.size);
+      const LabelGlyph placed{&image, g.x * label.size, g.y * label.size};
+      top = std::min(top, placed.dy + image.top);
+      bottom = std::max(bottom, placed.dy + image.top + image.height);
+      labels.glyphs.push_back(placed);
+    }
+    labels.ink_top[n] = top;
+    labels.ink_bottom[n] = bottom;
   }
-  return s.images;
+  labels.glyphs_generation = glyph_images_.generation();
 }
 
 void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
   for (std::size_t i = 0; i < scene.cells.size(); ++i) {
-    each_label(scene, i, [&](const Shaped& s, double x, double y, double size, Rgb ink) { queue(s, x, y, size, ink); });
+    each_label(scene, i, [&](const CellLabels& labels, double x, double y, Rgb ink) {
+      for (int n = 0; n < labels.count; ++n) {
+        const Label& label = labels.labels[n];
+        queue(*label.shaped, x + label.dx, y + label.dy, label.size, ink);
+      }
+    });
   }
   flush(cr);
 }

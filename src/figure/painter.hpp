@@ -46,10 +46,6 @@ class Painter {
   struct Shaped {
     std::vector<cairo_glyph_t> glyphs;
     double width = 0;
-    // The glyphs' images at the size last drawn, while still held.
-    mutable std::vector<const GlyphImage*> images;
-    mutable double images_size = -1;
-    mutable std::uint64_t images_generation = 0;
   };
   const Shaped& shaped(const std::string& text, bool mono = false);
 
@@ -71,18 +67,23 @@ class Painter {
     double cell = -1;             // and the cell size
     Label labels[2];
     int count = 0;
+    // For image surfaces, made when first asked for: the labels' glyphs one
+    // after the other, and the rows each label's ink reaches from its baseline.
+    std::vector<LabelGlyph> glyphs;
+    double ink_top[2], ink_bottom[2];
+    std::uint64_t glyphs_generation = 0;  // of the glyph images they point at; 0: not made
   };
   // Cell `index`'s labels, kept from frame to frame while its texts and the
   // cell size stay the same, so that a frame seldom looks a text up.
-  const CellLabels& labels_of(const Scene& scene, std::size_t index);
-  // put(shaped, x, y, size, ink) for each label of cell `index` that shows at
-  // the scene's zoom, (x, y) the left end of its baseline.
+  CellLabels& labels_of(const Scene& scene, std::size_t index);
+  // Their glyphs' images, made again when the images were dropped.
+  void with_glyphs(CellLabels& labels);
+  // put(labels, x, y, ink) with the labels of cell `index` when they show at
+  // the scene's zoom, (x, y) the cell's top-left corner.
   template <typename Put>
   void each_label(const Scene& scene, std::size_t index, const Put& put);
   // The pool for a frame of these pixels; none when too small to gain.
   WorkerPool* pool_for(const Pixels& pixels);
-  // The images of a label's glyphs at `size`.
-  const std::vector<const GlyphImage*>& images_of(const Shaped& s, double size);
   void draw_marks(cairo_t* cr, const Scene& scene);
   void draw_magic(cairo_t* cr, const Scene& scene);
   void draw_axes(cairo_t* cr, const Scene& scene);

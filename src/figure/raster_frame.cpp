@@ -1,6 +1,7 @@
 #include "figure/raster_frame.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace ornavel::figure {
@@ -15,7 +16,14 @@ constexpr int kStretchRows = 32;
 
 void RasterFrame::clear() {
   squares_.clear();
-  glyphs_.clear();
+  labels_.clear();
+}
+
+void RasterFrame::add_label(const LabelGlyph* glyphs, std::size_t count, double x, double y, Rgb ink, double top,
+                            double bottom) {
+  // A row more each way: placing rounds each glyph's origin to a whole pixel.
+  labels_.push_back({glyphs, count, x, y, ink, static_cast<int>(std::floor(y + top)) - 1,
+                     static_cast<int>(std::ceil(y + bottom)) + 1});
 }
 
 void RasterFrame::cut_rows(int height) {
@@ -59,19 +67,18 @@ void RasterFrame::cut_rows(int height) {
   }
 }
 
-void RasterFrame::sort_glyphs(const PixelBox& clip, int stretches) {
+void RasterFrame::sort_labels(const PixelBox& clip, int stretches) {
   reach_.assign(static_cast<std::size_t>(stretches) + 1, 0);
-  auto each_stretch = [&](const Glyph& g, auto&& visit) {
-    const int y0 = std::max(g.at.y0, clip.y0), y1 = std::min(g.at.y1, clip.y1);
-    if (y0 >= y1 || std::max(g.at.x0, clip.x0) >= std::min(g.at.x1, clip.x1)) return;
-    for (int s = y0 / kStretchRows; s <= (y1 - 1) / kStretchRows; ++s) visit(static_cast<std::size_t>(s));
+  auto each_stretch = [&](const Label& l, auto&& visit) {
+    const int y0 = std::max(l.top, clip.y0), y1 = std::min(l.bottom, clip.y1);
+    for (int s = y0 / kStretchRows; y0 < y1 && s <= (y1 - 1) / kStretchRows; ++s) visit(static_cast<std::size_t>(s));
   };
-  for (const Glyph& g : glyphs_) each_stretch(g, [&](std::size_t s) { ++reach_[s + 1]; });
+  for (const Label& l : labels_) each_stretch(l, [&](std::size_t s) { ++reach_[s + 1]; });
   for (std::size_t s = 1; s < reach_.size(); ++s) reach_[s] += reach_[s - 1];
-  glyph_of_.resize(reach_.back());
+  label_of_.resize(reach_.back());
   std::vector<std::size_t> at(reach_.begin(), reach_.end() - 1);
-  for (std::size_t i = 0; i < glyphs_.size(); ++i) {
-    each_stretch(glyphs_[i], [&](std::size_t s) { glyph_of_[at[s]++] = static_cast<std::uint32_t>(i); });
+  for (std::size_t i = 0; i < labels_.size(); ++i) {
+    each_stretch(labels_[i], [&](std::size_t s) { label_of_[at[s]++] = static_cast<std::uint32_t>(i); });
   }
 }
 
@@ -96,8 +103,11 @@ void RasterFrame::paint_stretch(const Pixels& pixels, std::uint32_t ground, cons
   }
   const PixelBox rows{clip.x0, std::max(clip.y0, first), clip.x1, std::min(clip.y1, last)};
   for (std::size_t i = reach_[stretch]; i < reach_[stretch + 1]; ++i) {
-    const Glyph& g = glyphs_[glyph_of_[i]];
-    GlyphImages::blend(pixels, rows, *g.image, g.at, g.ink);
+    const Label& label = labels_[label_of_[i]];
+    for (const LabelGlyph* g = label.glyphs; g != label.glyphs + label.count; ++g) {
+      GlyphImages::blend(pixels, rows, *g->image, GlyphImages::place(*g->image, label.x + g->dx, label.y + g->dy),
+                         label.ink);
+    }
   }
 }
 
@@ -107,7 +117,7 @@ void RasterFrame::paint(const Pixels& pixels, std::uint32_t ground, const PixelB
                         std::min(clip.y1, pixels.height)};
   const int stretches = (pixels.height + kStretchRows - 1) / kStretchRows;
   cut_rows(pixels.height);
-  sort_glyphs(inside, stretches);
+  sort_labels(inside, stretches);
   auto stretch = [&](std::size_t s) { paint_stretch(pixels, ground, inside, static_cast<int>(s)); };
   if (pool) {
     pool->run(static_cast<std::size_t>(stretches), stretch);

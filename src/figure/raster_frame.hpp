@@ -1,8 +1,9 @@
 #pragma once
 // One frame's ground, cells' squares and labels' glyphs, put into an image
 // surface's pixels a stretch of rows at a time: each stretch gets its rows'
-// ground and squares, then every glyph reaching it in the order the glyphs
-// were added, clipped to its rows, while those rows are still in the cache.
+// ground and squares, then the glyphs of every label reaching it in the order
+// the labels were added, clipped to its rows, while those rows are still in
+// the cache. Each stretch places its labels' glyphs itself.
 // A pixel's value therefore does not depend on how the rows are cut into
 // stretches nor on which thread paints which stretch, and a pool's threads
 // share the stretches of a large frame.
@@ -15,6 +16,12 @@
 
 namespace ornavel::figure {
 
+// A glyph of a label: its image and its origin from the label's origin.
+struct LabelGlyph {
+  const GlyphImage* image;
+  double dx, dy;
+};
+
 class RasterFrame {
  public:
   // Starts a frame: no squares, no glyphs.
@@ -23,9 +30,11 @@ class RasterFrame {
   // where squares overlap, the one of the band with the lower top (then the
   // lower bottom) wins, and within a band the one added later.
   void add_square(const PixelBox& box, std::uint32_t pixel) { squares_.push_back({box, pixel}); }
-  // A glyph in `ink` at `at` (from GlyphImages::place), over the squares and
-  // the glyphs added before it. The image must outlive paint().
-  void add_glyph(const GlyphImage& image, const PixelBox& at, Rgb ink) { glyphs_.push_back({&image, at, ink}); }
+  // A label's `count` glyphs in `ink`, its origin at (x, y), over the squares
+  // and the labels added before it; its glyphs lie within the rows
+  // [y + top, y + bottom). The glyphs and their images must outlive paint().
+  void add_label(const LabelGlyph* glyphs, std::size_t count, double x, double y, Rgb ink, double top,
+                 double bottom);
 
   // Every pixel the ground's colour, but the squares' and, inside `clip`,
   // the glyphs'. With a pool, its threads paint stretches too.
@@ -36,10 +45,12 @@ class RasterFrame {
     PixelBox box;
     std::uint32_t pixel;
   };
-  struct Glyph {
-    const GlyphImage* image;
-    PixelBox at;
+  struct Label {
+    const LabelGlyph* glyphs;
+    std::size_t count;
+    double x, y;
     Rgb ink;
+    int top, bottom;  // rows
   };
   // Rows [top, bottom) that all look the same: the ground, then the squares
   // of the bands covers_[first, first + count) in their order.
@@ -52,17 +63,17 @@ class RasterFrame {
     std::size_t begin, end;  // its squares
   };
   void cut_rows(int height);
-  void sort_glyphs(const PixelBox& clip, int stretches);
+  void sort_labels(const PixelBox& clip, int stretches);
   void paint_stretch(const Pixels& pixels, std::uint32_t ground, const PixelBox& clip, int stretch) const;
 
   std::vector<Square> squares_;
-  std::vector<Glyph> glyphs_;
+  std::vector<Label> labels_;
   std::vector<Band> bands_;
   std::vector<RowRun> runs_;
   std::vector<std::size_t> covers_;  // bands covering each run
-  // The glyphs reaching each stretch: glyph_of_[reach_[s], reach_[s + 1]).
+  // The labels reaching each stretch: label_of_[reach_[s], reach_[s + 1]).
   std::vector<std::size_t> reach_;
-  std::vector<std::uint32_t> glyph_of_;
+  std::vector<std::uint32_t> label_of_;
 };
 
 }  // namespace ornavel::figure
