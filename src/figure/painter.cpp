@@ -115,8 +115,8 @@ void Painter::queue(const Shaped& s, double x, double y, double size, Rgb colour
   }
 }
 
-void Painter::flush(cairo_t* cr) {
-  for (Run& run : runs_) {
+void Painter::show_runs(cairo_t* cr) const {
+  for (const Run& run : runs_) {
     if (run.glyphs.empty()) continue;
     cairo_set_font_face(cr, run.mono ? mono_ : sans_);
     cairo_set_font_options(cr, options_);
@@ -124,8 +124,16 @@ void Painter::flush(cairo_t* cr) {
     set_colour(cr, run.colour);
     cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
   }
+}
+
+void Painter::drop_runs() {
   runs_.clear();
   run_of_.clear();
+}
+
+void Painter::flush(cairo_t* cr) {
+  show_runs(cr);
+  drop_runs();
 }
 
 double Painter::ui_size(const Scene& scene) const { return text_size(scene.width, scene.height); }
@@ -147,24 +155,38 @@ void Painter::draw(cairo_t* cr, const Scene& scene) {
   const std::optional<Pixels> raster = raster_for(cr, scene);
   // Cells of 4 pixels and more lie on whole pixels (below, they are smoothed).
   const bool cells_in_memory = raster && scene.grid.cell >= 4;
+  auto clip_to_plot = [&](cairo_t* c) {
+    cairo_rectangle(c, scene.plot.x, scene.plot.y, scene.plot.width, scene.plot.height);
+    cairo_clip(c);
+  };
   cairo_save(cr);
+  bool marked = false;  // the magic lines and the marks drawn
   if (cells_in_memory) {
     cairo_surface_flush(cairo_get_target(cr));
     fill_cells(*raster, scene);
+    queue_magic_numbers(scene);
+    // The lines and marks over the cells in bands of rows, on the pool's
+    // threads too; when cairo refuses a band, the cells again and the marks
+    // through `cr` below.
+    marked = draw_in_bands(*raster, pool_for(*raster), [&](cairo_t* band) {
+      clip_to_plot(band);
+      draw_plot_marks(band, scene);
+    });
+    if (!marked) fill_cells(*raster, scene);
     cairo_surface_mark_dirty(cairo_get_target(cr));
   } else {
     set_colour(cr, scene.background);
     cairo_paint(cr);
   }
   cairo_save(cr);
-  cairo_rectangle(cr, scene.plot.x, scene.plot.y, scene.plot.width, scene.plot.height);
-  cairo_clip(cr);
+  clip_to_plot(cr);
   if (!cells_in_memory) {
     draw_cells(cr, scene);
     draw_labels(cr, scene);
+    queue_magic_numbers(scene);
   }
-  draw_magic(cr, scene);
-  draw_marks(cr, scene);
+  if (!marked) draw_plot_marks(cr, scene);
+  drop_runs();
   cairo_restore(cr);
   draw_axes(cr, scene);
   draw_legend(cr, scene);
@@ -337,69 +359,6 @@ void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
     });
   }
   flush(cr);
-}
-
-void Painter::draw_marks(cairo_t* cr, const Scene& scene) {
-  const Grid& cam = scene.grid;
-  const double line = std::max(1.5, cam.cell * 0.08);
-  auto ring = [&](const Cell& c, double inset) {
-    cairo_rectangle(cr, cam.x0 + c.column * cam.cell + inset, cam.y0 + c.row * cam.cell + inset,
-                    cam.cell - 2 * inset, cam.cell - 2 * inset);
-  };
-  // Search matches: a yellow ring just inside the cell.
-  bool any = false;
-  for (const Cell& c : scene.cells) {
-    if (!c.highlighted) continue;
-    ring(c, line / 2);
-    any = true;
-  }
-  if (any) {
-    cairo_set_line_width(cr, line);
-    set_colour(cr, Rgb{255, 214, 10});
-    cairo_stroke(cr);
-  }
-  // The chain: arrows from each record to its daughter, centre to centre.
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (std::size_t i = 0; i + 1 < scene.chain.size(); ++i) {
-    if (scene.chain[i] >= scene.cells.size() || scene.chain[i + 1] >= scene.cells.size()) continue;
-    const Cell& from = scene.cells[scene.chain[i]];
-    const Cell& to = scene.cells[scene.chain[i + 1]];
-    const double x1 = cam.x0 + (from.column + 0.5) * cam.cell, y1 = cam.y0 + (from.row + 0.5) * cam.cell;
-    const double x2 = cam.x0 + (to.column + 0.5) * cam.cell, y2 = cam.y0 + (to.row + 0.5) * cam.cell;
-    const double length = std::hypot(x2 - x1, y2 - y1);
-    if (length <= 0) continue;
-    const double ux = (x2 - x1) / length, uy = (y2 - y1) / length;
-    const double head = std::max(5.0, cam.cell * 0.3);
-    const double tip_x = x2 - ux * cam.cell * 0.2, tip_y = y2 - uy * cam.cell * 0.2;
-    for (int pass = 0; pass < 2; ++pass) {  // a dark edge under the red, to show on any colour
-      cairo_set_line_width(cr, pass == 0 ? line * 2.2 : line);
-      set_colour(cr, pass == 0 ? Rgb{0, 0, 0} : Rgb{255, 59, 48});
-      cairo_move_to(cr, x1, y1);
-      cairo_line_to(cr, tip_x - ux * head * 0.6, tip_y - uy * head * 0.6);
-      cairo_stroke(cr);
-      cairo_move_to(cr, tip_x, tip_y);
-      cairo_line_to(cr, tip_x - ux * head - uy * head * 0.5, tip_y - uy * head + ux * head * 0.5);
-      cairo_line_to(cr, tip_x - ux * head + uy * head * 0.5, tip_y - uy * head - ux * head * 0.5);
-      cairo_close_path(cr);
-      if (pass == 0) {
-        cairo_stroke_preserve(cr);
-      }
-      cairo_fill(cr);
-    }
-  }
-  // The selection: a white ring in a black one.
-  if (scene.selected && *scene.selected < scene.cells.size()) {
-    const Cell& c = scene.cells[*scene.selected];
-    cairo_set_line_width(cr, line * 2);
-    set_colour(cr, Rgb{0, 0, 0});
-    ring(c, -line);
-    cairo_stroke(cr);
-    cairo_set_line_width(cr, line);
-    set_colour(cr, Rgb{255, 255, 255});
-    ring(c, -line);
-    cairo_stroke(cr);
-  }
 }
 
 }  // namespace ornavel::figure

@@ -84,16 +84,24 @@ class Painter {
   void each_label(const Scene& scene, std::size_t index, const Put& put);
   // The pool for a frame of these pixels; none when too small to gain.
   WorkerPool* pool_for(const Pixels& pixels);
-  void draw_marks(cairo_t* cr, const Scene& scene);
-  void draw_magic(cairo_t* cr, const Scene& scene);
+  // The magic lines with their numbers and the marks (search matches, the
+  // chain, the selection), inside the plot: what the cells' bands have over
+  // them. Touches nothing but `cr`, so bands are drawn at once; the numbers
+  // are queued first.
+  void draw_plot_marks(cairo_t* cr, const Scene& scene) const;
+  void queue_magic_numbers(const Scene& scene);
+  void stroke_magic(cairo_t* cr, const Scene& scene) const;
+  void draw_marks(cairo_t* cr, const Scene& scene) const;
   void draw_axes(cairo_t* cr, const Scene& scene);
   void draw_legend(cairo_t* cr, const Scene& scene);
   void draw_panel(cairo_t* cr, const Scene& scene);
   // Queues `text` at size `size`, its left end at x on the baseline y.
   void queue(const std::string& text, double x, double y, double size, Rgb colour, bool mono = false);
   void queue(const Shaped& shaped, double x, double y, double size, Rgb colour, bool mono = false);
-  // Draws what was queued, one glyph run a size and colour.
+  // Draws what was queued, one glyph run a size and colour, and drops it.
   void flush(cairo_t* cr);
+  void show_runs(cairo_t* cr) const;
+  void drop_runs();
   double ui_size(const Scene& scene) const;
   // `size`, or smaller (in quarter pixels) so that `text` is at most `room` wide.
   double fitted(const std::string& text, double size, double room);

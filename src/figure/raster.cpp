@@ -25,7 +25,7 @@ std::optional<Pixels> raster_target(cairo_t* cr) {
     return std::nullopt;
   }
   Pixels pixels{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-                cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+                cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), format};
   double x0, y0, x1, y1;
   cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
   if (pixels.data == nullptr || x0 > 0 || y0 > 0 || x1 < pixels.width || y1 < pixels.height) return std::nullopt;

@@ -28,6 +28,7 @@ struct Pixels {
   unsigned char* data = nullptr;
   int stride = 0;  // bytes a row
   int width = 0, height = 0;
+  cairo_format_t format = CAIRO_FORMAT_RGB24;
   std::uint32_t* row(int y) const { return reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y} * stride); }
 };
 

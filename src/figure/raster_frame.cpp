@@ -1,6 +1,7 @@
 #include "figure/raster_frame.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,10 @@ namespace {
 // Rows a stretch: 32 rows of a 3840-pixel surface are 480 KiB, which stay in
 // a core's cache while the stretch's glyphs are blended over them.
 constexpr int kStretchRows = 32;
+
+// Rows a band drawn by cairo: each band costs a context and the paths again,
+// and a frame of 2160 rows still has a band for each of the pool's threads.
+constexpr int kBandRows = 256;
 
 }  // namespace
 
@@ -124,6 +129,31 @@ void RasterFrame::paint(const Pixels& pixels, std::uint32_t ground, const PixelB
   } else {
     for (int s = 0; s < stretches; ++s) stretch(static_cast<std::size_t>(s));
   }
+}
+
+bool draw_in_bands(const Pixels& pixels, WorkerPool* pool, const std::function<void(cairo_t*)>& draw) {
+  const int bands = (pixels.height + kBandRows - 1) / kBandRows;
+  std::atomic<bool> refused{false};
+  auto band = [&](std::size_t b) {
+    const int top = static_cast<int>(b) * kBandRows, rows = std::min(kBandRows, pixels.height - top);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.row(top)),
+                                                                   pixels.format, pixels.width, rows, pixels.stride);
+    cairo_surface_set_device_offset(surface, 0, -top);
+    cairo_t* cr = cairo_create(surface);
+    draw(cr);
+    cairo_surface_flush(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      refused.store(true);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  };
+  if (pool) {
+    pool->run(static_cast<std::size_t>(bands), band);
+  } else {
+    for (int b = 0; b < bands; ++b) band(static_cast<std::size_t>(b));
+  }
+  return !refused.load();
 }
 
 }  // namespace ornavel::figure

@@ -7,8 +7,11 @@
 // A pixel's value therefore does not depend on how the rows are cut into
 // stretches nor on which thread paints which stretch, and a pool's threads
 // share the stretches of a large frame.
+#include <cairo.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "figure/raster.hpp"
@@ -75,5 +78,13 @@ class RasterFrame {
   std::vector<std::size_t> reach_;
   std::vector<std::uint32_t> label_of_;
 };
+
+// Calls draw(cr) once for each band of rows of the pixels, with a cairo
+// context of its own that draws into the band's rows only and whose user
+// space is the whole surface's pixels: cairo's pixels are the same as one
+// context's on the whole surface, and with a pool the bands are drawn at
+// once. `draw` must touch nothing but its context. False when cairo refused
+// a band.
+bool draw_in_bands(const Pixels& pixels, WorkerPool* pool, const std::function<void(cairo_t*)>& draw);
 
 }  // namespace ornavel::figure
