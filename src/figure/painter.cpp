@@ -318,12 +318,10 @@ void Painter::fill_cells(const Pixels& pixels, const Scene& scene) {
   for (std::size_t i = 0; i < scene.cells.size(); ++i) {
     each_label(scene, i, [&](CellLabels& labels, double x, double y, Rgb ink) {
       with_glyphs(labels);
-      const LabelGlyph* glyphs = labels.glyphs.data();
       for (int n = 0; n < labels.count; ++n) {
         const Label& label = labels.labels[n];
-        const std::size_t count = label.shaped->glyphs.size();
-        frame_.add_label(glyphs, count, x + label.dx, y + label.dy, ink, labels.ink_top[n], labels.ink_bottom[n]);
-        glyphs += count;
+        frame_.add_label(labels.glyphs.data() + label.first, label.count, x + label.dx, y + label.dy, ink,
+                         label.ink_top, label.ink_bottom);
       }
     });
   }
@@ -334,17 +332,17 @@ void Painter::with_glyphs(CellLabels& labels) {
   if (labels.glyphs_generation == glyph_images_.generation()) return;
   labels.glyphs.clear();
   for (int n = 0; n < labels.count; ++n) {
-    const Label& label = labels.labels[n];
-    double top = 0, bottom = 0;
+    Label& label = labels.labels[n];
+    label.first = labels.glyphs.size();
+    label.count = label.shaped->glyphs.size();
+    label.ink_top = label.ink_bottom = 0;
     for (const cairo_glyph_t& g : label.shaped->glyphs) {
       const GlyphImage& image = glyph_images_.image(sans_, 0, options_, g.index, label.size);
       const LabelGlyph placed{&image, g.x * label.size, g.y * label.size};
-      top = std::min(top, placed.dy + image.top);
-      bottom = std::max(bottom, placed.dy + image.top + image.height);
+      label.ink_top = std::min(label.ink_top, placed.dy + image.top);
+      label.ink_bottom = std::max(label.ink_bottom, placed.dy + image.top + image.height);
       labels.glyphs.push_back(placed);
     }
-    labels.ink_top[n] = top;
-    labels.ink_bottom[n] = bottom;
   }
   labels.glyphs_generation = glyph_images_.generation();
 }

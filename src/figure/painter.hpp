@@ -61,17 +61,19 @@ class Painter {
   struct Label {
     const Shaped* shaped;
     double size, dx, dy;
+    // For image surfaces: its glyphs' first place in CellLabels::glyphs, how
+    // many, and the rows their ink reaches from the baseline.
+    std::size_t first = 0, count = 0;
+    double ink_top = 0, ink_bottom = 0;
   };
   struct CellLabels {
-    std::string name, half_life;  // the texts they were made for
-    double cell = -1;             // and the cell size
-    Label labels[2];
+    double cell = -1;  // the cell size they were made for
     int count = 0;
-    // For image surfaces, made when first asked for: the labels' glyphs one
-    // after the other, and the rows each label's ink reaches from its baseline.
+    Label labels[2];
+    // For image surfaces, made when first asked for: the labels' glyphs.
     std::vector<LabelGlyph> glyphs;
-    double ink_top[2], ink_bottom[2];
     std::uint64_t glyphs_generation = 0;  // of the glyph images they point at; 0: not made
+    std::string name, half_life;          // the texts they were made for
   };
   // Cell `index`'s labels, kept from frame to frame while its texts and the
   // cell size stay the same, so that a frame seldom looks a text up.
