@@ -13,10 +13,6 @@ namespace {
 // a core's cache while the stretch's glyphs are blended over them.
 constexpr int kStretchRows = 32;
 
-// Rows a band drawn by cairo: each band costs a context and the paths again,
-// and a frame of 2160 rows still has a band for each of the pool's threads.
-constexpr int kBandRows = 256;
-
 }  // namespace
 
 void RasterFrame::clear() {
@@ -132,10 +128,13 @@ void RasterFrame::paint(const Pixels& pixels, std::uint32_t ground, const PixelB
 }
 
 bool draw_in_bands(const Pixels& pixels, WorkerPool* pool, const std::function<void(cairo_t*)>& draw) {
-  const int bands = (pixels.height + kBandRows - 1) / kBandRows;
+  // A band for each thread: each band costs a context and the paths again.
+  const int bands = pool ? pool->workers() + 1 : 1;
+  const int band_rows = (pixels.height + bands - 1) / bands;
   std::atomic<bool> refused{false};
   auto band = [&](std::size_t b) {
-    const int top = static_cast<int>(b) * kBandRows, rows = std::min(kBandRows, pixels.height - top);
+    const int top = static_cast<int>(b) * band_rows, rows = std::min(band_rows, pixels.height - top);
+    if (rows <= 0) return;
     cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.row(top)),
                                                                    pixels.format, pixels.width, rows, pixels.stride);
     cairo_surface_set_device_offset(surface, 0, -top);

@@ -79,12 +79,12 @@ class RasterFrame {
   std::vector<std::uint32_t> label_of_;
 };
 
-// Calls draw(cr) once for each band of rows of the pixels, with a cairo
-// context of its own that draws into the band's rows only and whose user
-// space is the whole surface's pixels: cairo's pixels are the same as one
-// context's on the whole surface, and with a pool the bands are drawn at
-// once. `draw` must touch nothing but its context. False when cairo refused
-// a band.
+// Calls draw(cr) once for each band of rows of the pixels, a band for each
+// of the pool's threads and the caller's (without a pool, one band of all
+// rows), with a cairo context of its own that draws into the band's rows only
+// and whose user space is the whole surface's pixels: cairo's pixels are the
+// same as one context's on the whole surface. `draw` must touch nothing but
+// its context. False when cairo refused a band.
 bool draw_in_bands(const Pixels& pixels, WorkerPool* pool, const std::function<void(cairo_t*)>& draw);
 
 }  // namespace ornavel::figure
