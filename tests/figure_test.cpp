@@ -7,9 +7,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "figure/figure_file.hpp"
@@ -311,6 +313,17 @@ int threads_now() {
   return threads;
 }
 
+// The count once it is `expected`, or after 10 s: a joined thread leaves the
+// kernel's count a moment after the join returns.
+int threads_after_ends(int expected) {
+  int threads = threads_now();
+  for (int tries = 0; threads != expected && tries < 1000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    threads = threads_now();
+  }
+  return threads;
+}
+
 TEST(Figure, ALargeFrameIsTheSameOnOneThreadAsOnSeveral) {
   // Frames of a million pixels and more are shared among the painter's
   // threads, a stretch of rows each; small ones, and a painter without
@@ -348,9 +361,9 @@ TEST(Figure, ALargeFrameIsTheSameOnOneThreadAsOnSeveral) {
     };
     Painter alone(0), shared(3);
     const std::vector<std::uint32_t> one = painted(alone, scene);
-    EXPECT_EQ(threads_now(), before) << "a painter without helpers made threads";
+    EXPECT_EQ(threads_after_ends(before), before) << "a painter without helpers made threads";
     const std::vector<std::uint32_t> several = painted(shared, scene);
-    EXPECT_EQ(threads_now(), before + 3) << "the large frame was painted without the pool";
+    EXPECT_EQ(threads_after_ends(before + 3), before + 3) << "the large frame was painted without the pool";
     EXPECT_EQ(differing(one, several), 0);
     EXPECT_EQ(differing(painted(shared, scene), several), 0) << "the second frame, labels kept from the first";
     Scene unlabelled = scene;
@@ -358,7 +371,7 @@ TEST(Figure, ALargeFrameIsTheSameOnOneThreadAsOnSeveral) {
     EXPECT_GT(differing(one, painted(alone, unlabelled)), 20000) << "the frame shows its labels";
     EXPECT_EQ(differing(painted(alone, unlabelled), painted(shared, unlabelled)), 0);
   }
-  EXPECT_EQ(threads_now(), before) << "the painters' threads outlived them";
+  EXPECT_EQ(threads_after_ends(before), before) << "the painters' threads outlived them";
   // A small frame does not make them.
   Painter painter(3);
   Scene small = plain_scene(900, 600, 30, 10, 10);

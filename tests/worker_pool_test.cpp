@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -29,6 +30,17 @@ int threads_now() {
     if (std::sscanf(line, "Threads: %d", &threads) == 1) break;
   }
   std::fclose(status);
+  return threads;
+}
+
+// The count once it is `expected`, or after 10 s: a joined thread leaves the
+// kernel's count a moment after the join returns.
+int threads_after_ends(int expected) {
+  int threads = threads_now();
+  for (int tries = 0; threads != expected && tries < 1000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    threads = threads_now();
+  }
   return threads;
 }
 
@@ -80,7 +92,7 @@ TEST(WorkerPool, TheEndJoinsTheWorkers) {
     pool.run(100, [](std::size_t) {});
     EXPECT_EQ(threads_now(), before + 4);
   }
-  EXPECT_EQ(threads_now(), before);
+  EXPECT_EQ(threads_after_ends(before), before);
   WorkerPool none(0);
   int calls = 0;
   none.run(5, [&](std::size_t) { ++calls; });

@@ -115,8 +115,8 @@ void Painter::queue(const Shaped& s, double x, double y, double size, Rgb colour
   }
 }
 
-void Painter::show_runs(cairo_t* cr) const {
-  for (const Run& run : runs_) {
+void Painter::show_runs(cairo_t* cr, const std::vector<Run>& runs) const {
+  for (const Run& run : runs) {
     if (run.glyphs.empty()) continue;
     cairo_set_font_face(cr, run.mono ? mono_ : sans_);
     cairo_set_font_options(cr, options_);
@@ -132,7 +132,7 @@ void Painter::drop_runs() {
 }
 
 void Painter::flush(cairo_t* cr) {
-  show_runs(cr);
+  show_runs(cr, runs_);
   drop_runs();
 }
 
@@ -154,44 +154,63 @@ std::optional<Pixels> raster_for(cairo_t* cr, const Scene& scene) {
 void Painter::draw(cairo_t* cr, const Scene& scene) {
   const std::optional<Pixels> raster = raster_for(cr, scene);
   // Cells of 4 pixels and more lie on whole pixels (below, they are smoothed).
-  const bool cells_in_memory = raster && scene.grid.cell >= 4;
-  auto clip_to_plot = [&](cairo_t* c) {
-    cairo_rectangle(c, scene.plot.x, scene.plot.y, scene.plot.width, scene.plot.height);
-    cairo_clip(c);
-  };
+  if (raster && scene.grid.cell >= 4 && draw_on_cells(cr, *raster, scene)) return;
   cairo_save(cr);
-  bool marked = false;  // the magic lines and the marks drawn
-  if (cells_in_memory) {
-    cairo_surface_flush(cairo_get_target(cr));
-    fill_cells(*raster, scene);
-    queue_magic_numbers(scene);
-    // The lines and marks over the cells in bands of rows, on the pool's
-    // threads too; when cairo refuses a band, the cells again and the marks
-    // through `cr` below.
-    marked = draw_in_bands(*raster, pool_for(*raster), [&](cairo_t* band) {
-      clip_to_plot(band);
-      draw_plot_marks(band, scene);
-    });
-    if (!marked) fill_cells(*raster, scene);
+  if (raster && scene.grid.cell >= 4) {
+    fill_cells(*raster, scene);  // again: cairo refused a band
     cairo_surface_mark_dirty(cairo_get_target(cr));
   } else {
     set_colour(cr, scene.background);
     cairo_paint(cr);
   }
   cairo_save(cr);
-  clip_to_plot(cr);
-  if (!cells_in_memory) {
+  clip_to_plot(cr, scene);
+  if (!raster || scene.grid.cell < 4) {
     draw_cells(cr, scene);
     draw_labels(cr, scene);
-    queue_magic_numbers(scene);
   }
-  if (!marked) draw_plot_marks(cr, scene);
-  drop_runs();
+  queue_magic_numbers(scene);
+  draw_plot_marks(cr, scene);
   cairo_restore(cr);
+  draw_outside_plot(cr, scene);
+  cairo_restore(cr);
+}
+
+bool Painter::draw_on_cells(cairo_t* cr, const Pixels& raster, const Scene& scene) {
+  cairo_surface_flush(cairo_get_target(cr));
+  fill_cells(raster, scene);
+  cairo_surface_mark_dirty(cairo_get_target(cr));  // no longer the clear surface cairo made
+  queue_magic_numbers(scene);
+  // The marks over the cells in bands of rows, on the pool's threads too, and
+  // beside them, through `cr` with the plot's pixels left to the bands, the
+  // axes, the legend and the panel.
+  const bool drawn = draw_in_bands(
+      raster, pool_for(raster),
+      [&](cairo_t* band) {
+        clip_to_plot(band, scene);
+        draw_plot_marks(band, scene);
+      },
+      [&] {
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, 0, raster.width, raster.height);
+        cairo_rectangle(cr, scene.plot.x, scene.plot.y + scene.plot.height, scene.plot.width, -scene.plot.height);
+        cairo_clip(cr);  // a region: the plot's hole in the whole surface
+        draw_outside_plot(cr, scene);
+        cairo_restore(cr);
+      });
+  cairo_surface_mark_dirty(cairo_get_target(cr));
+  return drawn;
+}
+
+void Painter::clip_to_plot(cairo_t* cr, const Scene& scene) {
+  cairo_rectangle(cr, scene.plot.x, scene.plot.y, scene.plot.width, scene.plot.height);
+  cairo_clip(cr);
+}
+
+void Painter::draw_outside_plot(cairo_t* cr, const Scene& scene) {
   draw_axes(cr, scene);
   draw_legend(cr, scene);
   draw_panel(cr, scene);
-  cairo_restore(cr);
 }
 
 bool Painter::paint(const Scene& scene, std::uint32_t* pixels, int stride) {

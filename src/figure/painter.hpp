@@ -86,12 +86,19 @@ class Painter {
   void each_label(const Scene& scene, std::size_t index, const Put& put);
   // The pool for a frame of these pixels; none when too small to gain.
   WorkerPool* pool_for(const Pixels& pixels);
+  // On an image surface: the cells, then over them in bands of rows the
+  // marks and beside them everything outside the plot. False when cairo
+  // refused a band: then nothing holds.
+  bool draw_on_cells(cairo_t* cr, const Pixels& raster, const Scene& scene);
+  static void clip_to_plot(cairo_t* cr, const Scene& scene);
   // The magic lines with their numbers and the marks (search matches, the
   // chain, the selection), inside the plot: what the cells' bands have over
   // them. Touches nothing but `cr`, so bands are drawn at once; the numbers
-  // are queued first.
+  // are queued first, into magic_numbers_.
   void draw_plot_marks(cairo_t* cr, const Scene& scene) const;
   void queue_magic_numbers(const Scene& scene);
+  // The axes, the legend and the panel.
+  void draw_outside_plot(cairo_t* cr, const Scene& scene);
   void stroke_magic(cairo_t* cr, const Scene& scene) const;
   void draw_marks(cairo_t* cr, const Scene& scene) const;
   void draw_axes(cairo_t* cr, const Scene& scene);
@@ -102,7 +109,7 @@ class Painter {
   void queue(const Shaped& shaped, double x, double y, double size, Rgb colour, bool mono = false);
   // Draws what was queued, one glyph run a size and colour, and drops it.
   void flush(cairo_t* cr);
-  void show_runs(cairo_t* cr) const;
+  void show_runs(cairo_t* cr, const std::vector<Run>& runs) const;
   void drop_runs();
   double ui_size(const Scene& scene) const;
   // `size`, or smaller (in quarter pixels) so that `text` is at most `room` wide.
@@ -119,7 +126,7 @@ class Painter {
   cairo_scaled_font_t* sans_unit_;
   cairo_scaled_font_t* mono_unit_;
   std::unordered_map<std::string, Shaped> sans_cache_, mono_cache_;
-  std::vector<Run> runs_;
+  std::vector<Run> runs_, magic_numbers_;
   std::unordered_map<std::uint64_t, std::size_t> run_of_;
   std::unordered_map<std::uint32_t, std::vector<cairo_rectangle_t>> fills_;
 };

@@ -21,6 +21,7 @@ double Painter::fitted(const std::string& text, double size, double room) {
 }
 
 void Painter::queue_magic_numbers(const Scene& scene) {
+  drop_runs();
   const Grid& cam = scene.grid;
   const double size = ui_size(scene) * 0.85;
   // Each line's number at its far end: right of a row, above a column.
@@ -36,6 +37,8 @@ void Painter::queue_magic_numbers(const Scene& scene) {
             scene.ink);
     }
   }
+  magic_numbers_.swap(runs_);
+  drop_runs();
 }
 
 void Painter::stroke_magic(cairo_t* cr, const Scene& scene) const {
@@ -61,7 +64,7 @@ void Painter::stroke_magic(cairo_t* cr, const Scene& scene) const {
 
 void Painter::draw_plot_marks(cairo_t* cr, const Scene& scene) const {
   stroke_magic(cr, scene);
-  show_runs(cr);  // the magic numbers
+  show_runs(cr, magic_numbers_);
   draw_marks(cr, scene);
 }
 

@@ -127,19 +127,21 @@ void RasterFrame::paint(const Pixels& pixels, std::uint32_t ground, const PixelB
   }
 }
 
-bool draw_in_bands(const Pixels& pixels, WorkerPool* pool, const std::function<void(cairo_t*)>& draw) {
+bool draw_in_bands(const Pixels& pixels, WorkerPool* pool, const std::function<void(cairo_t*)>& band,
+                   const std::function<void()>& beside) {
   // A band for each thread: each band costs a context and the paths again.
   const int bands = pool ? pool->workers() + 1 : 1;
   const int band_rows = (pixels.height + bands - 1) / bands;
   std::atomic<bool> refused{false};
-  auto band = [&](std::size_t b) {
+  auto item = [&](std::size_t b) {
+    if (b == static_cast<std::size_t>(bands)) return beside();
     const int top = static_cast<int>(b) * band_rows, rows = std::min(band_rows, pixels.height - top);
     if (rows <= 0) return;
     cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.row(top)),
                                                                    pixels.format, pixels.width, rows, pixels.stride);
     cairo_surface_set_device_offset(surface, 0, -top);
     cairo_t* cr = cairo_create(surface);
-    draw(cr);
+    band(cr);
     cairo_surface_flush(surface);
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       refused.store(true);
@@ -147,10 +149,11 @@ bool draw_in_bands(const Pixels& pixels, WorkerPool* pool, const std::function<v
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
   };
+  const auto items = static_cast<std::size_t>(bands) + 1;
   if (pool) {
-    pool->run(static_cast<std::size_t>(bands), band);
+    pool->run(items, item);
   } else {
-    for (int b = 0; b < bands; ++b) band(static_cast<std::size_t>(b));
+    for (std::size_t b = 0; b < items; ++b) item(b);
   }
   return !refused.load();
 }

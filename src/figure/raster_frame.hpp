@@ -79,12 +79,15 @@ class RasterFrame {
   std::vector<std::uint32_t> label_of_;
 };
 
-// Calls draw(cr) once for each band of rows of the pixels, a band for each
+// Calls band(cr) once for each band of rows of the pixels, a band for each
 // of the pool's threads and the caller's (without a pool, one band of all
 // rows), with a cairo context of its own that draws into the band's rows only
 // and whose user space is the whole surface's pixels: cairo's pixels are the
-// same as one context's on the whole surface. `draw` must touch nothing but
-// its context. False when cairo refused a band.
-bool draw_in_bands(const Pixels& pixels, WorkerPool* pool, const std::function<void(cairo_t*)>& draw);
+// same as one context's on the whole surface. Calls beside() once as well,
+// at the same time as the bands on some thread. `band` must touch nothing but
+// its context, and `beside` nothing that the bands touch. False when cairo
+// refused a band.
+bool draw_in_bands(const Pixels& pixels, WorkerPool* pool, const std::function<void(cairo_t*)>& band,
+                   const std::function<void()>& beside);
 
 }  // namespace ornavel::figure
