@@ -32,6 +32,9 @@ struct Pixels {
   std::uint32_t* row(int y) const { return reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y} * stride); }
 };
 
+// 0xRRGGBB.
+inline std::uint32_t packed(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+
 // The target's pixels when `cr` draws one to one, unclipped and untransformed,
 // into an RGB24 or ARGB32 image surface; none otherwise (vector surfaces).
 std::optional<Pixels> raster_target(cairo_t* cr);
