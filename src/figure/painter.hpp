@@ -80,10 +80,11 @@ class Painter {
   CellLabels& labels_of(const Scene& scene, std::size_t index);
   // Their glyphs' images, made again when the images were dropped.
   void with_glyphs(CellLabels& labels);
-  // put(labels, x, y, ink) with the labels of cell `index` when they show at
-  // the scene's zoom, (x, y) the cell's top-left corner.
-  template <typename Put>
-  void each_label(const Scene& scene, std::size_t index, const Put& put);
+  static bool kept_for(const CellLabels& kept, const Cell& c, double cell);
+  // Part `part` of the raster frame: its cells' squares and labels. With
+  // `kept_only`, which touches nothing but the part (the pool's threads make
+  // parts at once), false as soon as a cell's labels must be made anew.
+  bool gather(const Scene& scene, std::size_t part, bool kept_only);
   // The pool for a frame of these pixels; none when too small to gain.
   WorkerPool* pool_for(const Pixels& pixels);
   // On an image surface: the cells, then over them in bands of rows the
@@ -117,6 +118,7 @@ class Painter {
 
   GlyphImages glyph_images_;
   RasterFrame frame_;
+  std::vector<unsigned char> unfinished_;  // a part for each (a byte each: parts are made at once)
   std::vector<CellLabels> cell_labels_;
   int helpers_;
   std::unique_ptr<WorkerPool> pool_;

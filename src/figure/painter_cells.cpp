@@ -52,12 +52,36 @@ void Painter::draw_cells(cairo_t* cr, const Scene& scene) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
 }
 
+namespace {
+
+// The top-left corner (x, y) of a cell whose labels show at the scene's zoom.
+bool labels_show(const Scene& scene, const Cell& c, double& x, double& y) {
+  const double cell = scene.grid.cell;
+  if (cell < explorer::kNameFromCell) return false;
+  x = scene.grid.x0 + c.column * cell, y = scene.grid.y0 + c.row * cell;
+  return x <= scene.plot.x + scene.plot.width && x + cell >= scene.plot.x && y <= scene.plot.y + scene.plot.height &&
+         y + cell >= scene.plot.y;
+}
+
+// Cells a part of the raster frame: a few parts for each of the pool's threads.
+constexpr std::size_t kCellsAPart = 256;
+
+// Frames of at least this many pixels are shared among the pool's threads;
+// below, waking them costs about what they would save.
+constexpr std::int64_t kPoolFromPixels = 1'000'000;
+
+}  // namespace
+
+bool Painter::kept_for(const CellLabels& kept, const Cell& c, double cell) {
+  return kept.cell == cell && kept.name == c.name && kept.half_life == c.half_life;
+}
+
 Painter::CellLabels& Painter::labels_of(const Scene& scene, std::size_t index) {
   if (cell_labels_.size() < scene.cells.size()) cell_labels_.resize(scene.cells.size());
   const Cell& c = scene.cells[index];
   const double cell = scene.grid.cell;
   CellLabels& kept = cell_labels_[index];
-  if (kept.cell == cell && kept.name == c.name && kept.half_life == c.half_life) return kept;
+  if (kept_for(kept, c, cell)) return kept;
   kept.name = c.name;
   kept.half_life = c.half_life;
   kept.cell = cell;
@@ -85,27 +109,6 @@ Painter::CellLabels& Painter::labels_of(const Scene& scene, std::size_t index) {
   return kept;
 }
 
-template <typename Put>
-void Painter::each_label(const Scene& scene, std::size_t index, const Put& put) {
-  const double cell = scene.grid.cell;
-  if (cell < explorer::kNameFromCell) return;
-  const Cell& c = scene.cells[index];
-  const double x = scene.grid.x0 + c.column * cell, y = scene.grid.y0 + c.row * cell;
-  if (x > scene.plot.x + scene.plot.width || x + cell < scene.plot.x || y > scene.plot.y + scene.plot.height ||
-      y + cell < scene.plot.y) {
-    return;
-  }
-  put(labels_of(scene, index), x, y, text_on(c.fill));
-}
-
-namespace {
-
-// Frames of at least this many pixels are shared among the pool's threads;
-// below, waking them costs about what they would save.
-constexpr std::int64_t kPoolFromPixels = 1'000'000;
-
-}  // namespace
-
 WorkerPool* Painter::pool_for(const Pixels& pixels) {
   if (helpers_ == 0 || std::int64_t{pixels.width} * pixels.height < kPoolFromPixels) return nullptr;
   if (!pool_) pool_ = std::make_unique<WorkerPool>(helpers_);
@@ -113,29 +116,55 @@ WorkerPool* Painter::pool_for(const Pixels& pixels) {
 }
 
 void Painter::fill_cells(const Pixels& pixels, const Scene& scene) {
+  glyph_images_.trim();
+  if (cell_labels_.size() < scene.cells.size()) cell_labels_.resize(scene.cells.size());
+  const std::size_t parts = (scene.cells.size() + kCellsAPart - 1) / kCellsAPart;
+  frame_.start(parts);
+  WorkerPool* pool = pool_for(pixels);
+  // On the pool's threads the parts whose labels were all kept from the frame
+  // before; a part with a label to make anew is made here, on this thread.
+  unfinished_.assign(parts, 1);
+  if (pool) pool->run(parts, [&](std::size_t k) { unfinished_[k] = !gather(scene, k, true); });
+  for (std::size_t k = 0; k < parts; ++k) {
+    if (unfinished_[k]) gather(scene, k, false);
+  }
+  const int px0 = static_cast<int>(scene.plot.x), py0 = static_cast<int>(scene.plot.y);
+  frame_.paint(pixels, 0xFF000000u | packed(scene.background),
+               {px0, py0, px0 + static_cast<int>(scene.plot.width), py0 + static_cast<int>(scene.plot.height)}, pool);
+}
+
+bool Painter::gather(const Scene& scene, std::size_t part, bool kept_only) {
+  RasterFrame::Part& out = frame_.part(part);
+  out.clear();
   // The same squares as draw_cells gives, clipped to the plot.
   const int px0 = static_cast<int>(scene.plot.x), py0 = static_cast<int>(scene.plot.y);
   const int px1 = px0 + static_cast<int>(scene.plot.width), py1 = py0 + static_cast<int>(scene.plot.height);
-  frame_.clear();
-  for (const Cell& cell : scene.cells) {
-    const cairo_rectangle_t b = cell_box(scene.grid, cell.column, cell.row);
-    if (!visible(scene.plot, b)) continue;
-    const PixelBox box{std::max(px0, static_cast<int>(b.x)), std::max(py0, static_cast<int>(b.y)),
-                       std::min(px1, static_cast<int>(b.x + b.width)), std::min(py1, static_cast<int>(b.y + b.height))};
-    if (!box.empty()) frame_.add_square(box, 0xFF000000u | packed(cell.fill));
+  const std::size_t end = std::min(scene.cells.size(), (part + 1) * kCellsAPart);
+  for (std::size_t i = part * kCellsAPart; i < end; ++i) {
+    const Cell& c = scene.cells[i];
+    const cairo_rectangle_t b = cell_box(scene.grid, c.column, c.row);
+    if (visible(scene.plot, b)) {
+      const PixelBox box{std::max(px0, static_cast<int>(b.x)), std::max(py0, static_cast<int>(b.y)),
+                         std::min(px1, static_cast<int>(b.x + b.width)), std::min(py1, static_cast<int>(b.y + b.height))};
+      if (!box.empty()) out.add_square(box, 0xFF000000u | packed(c.fill));
+    }
+    double x, y;
+    if (!labels_show(scene, c, x, y)) continue;
+    CellLabels* labels = &cell_labels_[i];
+    if (!kept_only) {
+      labels = &labels_of(scene, i);
+      with_glyphs(*labels);
+    } else if (!kept_for(*labels, c, scene.grid.cell) || labels->glyphs_generation != glyph_images_.generation()) {
+      return false;
+    }
+    const Rgb ink = text_on(c.fill);
+    for (int n = 0; n < labels->count; ++n) {
+      const Label& label = labels->labels[n];
+      out.add_label(labels->glyphs.data() + label.first, label.count, x + label.dx, y + label.dy, ink, label.ink_top,
+                    label.ink_bottom);
+    }
   }
-  glyph_images_.trim();
-  for (std::size_t i = 0; i < scene.cells.size(); ++i) {
-    each_label(scene, i, [&](CellLabels& labels, double x, double y, Rgb ink) {
-      with_glyphs(labels);
-      for (int n = 0; n < labels.count; ++n) {
-        const Label& label = labels.labels[n];
-        frame_.add_label(labels.glyphs.data() + label.first, label.count, x + label.dx, y + label.dy, ink,
-                         label.ink_top, label.ink_bottom);
-      }
-    });
-  }
-  frame_.paint(pixels, 0xFF000000u | packed(scene.background), {px0, py0, px1, py1}, pool_for(pixels));
+  return true;
 }
 
 void Painter::with_glyphs(CellLabels& labels) {
@@ -159,12 +188,14 @@ void Painter::with_glyphs(CellLabels& labels) {
 
 void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
   for (std::size_t i = 0; i < scene.cells.size(); ++i) {
-    each_label(scene, i, [&](const CellLabels& labels, double x, double y, Rgb ink) {
-      for (int n = 0; n < labels.count; ++n) {
-        const Label& label = labels.labels[n];
-        queue(*label.shaped, x + label.dx, y + label.dy, label.size, ink);
-      }
-    });
+    double x, y;
+    if (!labels_show(scene, scene.cells[i], x, y)) continue;
+    const CellLabels& labels = labels_of(scene, i);
+    const Rgb ink = text_on(scene.cells[i].fill);
+    for (int n = 0; n < labels.count; ++n) {
+      const Label& label = labels.labels[n];
+      queue(*label.shaped, x + label.dx, y + label.dy, label.size, ink);
+    }
   }
   flush(cr);
 }

@@ -15,13 +15,18 @@ constexpr int kStretchRows = 32;
 
 }  // namespace
 
-void RasterFrame::clear() {
+void RasterFrame::start(std::size_t parts) {
+  parts_.resize(parts);
+  for (Part& p : parts_) p.clear();
+}
+
+void RasterFrame::Part::clear() {
   squares_.clear();
   labels_.clear();
 }
 
-void RasterFrame::add_label(const LabelGlyph* glyphs, std::size_t count, double x, double y, Rgb ink, double top,
-                            double bottom) {
+void RasterFrame::Part::add_label(const LabelGlyph* glyphs, std::size_t count, double x, double y, Rgb ink,
+                                  double top, double bottom) {
   // A row more each way: placing rounds each glyph's origin to a whole pixel.
   labels_.push_back({glyphs, count, x, y, ink, static_cast<int>(std::floor(y + top)) - 1,
                      static_cast<int>(std::ceil(y + bottom)) + 1});
@@ -117,6 +122,12 @@ void RasterFrame::paint(const Pixels& pixels, std::uint32_t ground, const PixelB
   const PixelBox inside{std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, pixels.width),
                         std::min(clip.y1, pixels.height)};
   const int stretches = (pixels.height + kStretchRows - 1) / kStretchRows;
+  squares_.clear();
+  labels_.clear();
+  for (const Part& p : parts_) {
+    squares_.insert(squares_.end(), p.squares_.begin(), p.squares_.end());
+    labels_.insert(labels_.end(), p.labels_.begin(), p.labels_.end());
+  }
   cut_rows(pixels.height);
   sort_labels(inside, stretches);
   auto stretch = [&](std::size_t s) { paint_stretch(pixels, ground, inside, static_cast<int>(s)); };

@@ -26,24 +26,6 @@ struct LabelGlyph {
 };
 
 class RasterFrame {
- public:
-  // Starts a frame: no squares, no glyphs.
-  void clear();
-  // A cell's square, opaque 0xFFRRGGBB. Squares of equal rows form a band;
-  // where squares overlap, the one of the band with the lower top (then the
-  // lower bottom) wins, and within a band the one added later.
-  void add_square(const PixelBox& box, std::uint32_t pixel) { squares_.push_back({box, pixel}); }
-  // A label's `count` glyphs in `ink`, its origin at (x, y), over the squares
-  // and the labels added before it; its glyphs lie within the rows
-  // [y + top, y + bottom). The glyphs and their images must outlive paint().
-  void add_label(const LabelGlyph* glyphs, std::size_t count, double x, double y, Rgb ink, double top,
-                 double bottom);
-
-  // Every pixel the ground's colour, but the squares' and, inside `clip`,
-  // the glyphs'. With a pool, its threads paint stretches too.
-  void paint(const Pixels& pixels, std::uint32_t ground, const PixelBox& clip, WorkerPool* pool);
-
- private:
   struct Square {
     PixelBox box;
     std::uint32_t pixel;
@@ -55,6 +37,37 @@ class RasterFrame {
     Rgb ink;
     int top, bottom;  // rows
   };
+
+ public:
+  // The squares and labels of a frame come in parts, each made on its own
+  // (on any thread), that follow each other in their order.
+  class Part {
+   public:
+    // A cell's square, opaque 0xFFRRGGBB. Squares of equal rows form a band;
+    // where squares overlap, the one of the band with the lower top (then
+    // the lower bottom) wins, and within a band the one added later.
+    void add_square(const PixelBox& box, std::uint32_t pixel) { squares_.push_back({box, pixel}); }
+    // A label's `count` glyphs in `ink`, its origin at (x, y), over the
+    // squares and the labels added before it; its glyphs lie within the rows
+    // [y + top, y + bottom). The glyphs and their images must outlive paint().
+    void add_label(const LabelGlyph* glyphs, std::size_t count, double x, double y, Rgb ink, double top,
+                   double bottom);
+    void clear();
+
+   private:
+    friend class RasterFrame;
+    std::vector<Square> squares_;
+    std::vector<Label> labels_;
+  };
+  // Starts a frame of `parts` empty parts.
+  void start(std::size_t parts);
+  Part& part(std::size_t k) { return parts_[k]; }
+
+  // Every pixel the ground's colour, but the squares' and, inside `clip`,
+  // the glyphs'. With a pool, its threads paint stretches too.
+  void paint(const Pixels& pixels, std::uint32_t ground, const PixelBox& clip, WorkerPool* pool);
+
+ private:
   // Rows [top, bottom) that all look the same: the ground, then the squares
   // of the bands covers_[first, first + count) in their order.
   struct RowRun {
@@ -69,6 +82,8 @@ class RasterFrame {
   void sort_labels(const PixelBox& clip, int stretches);
   void paint_stretch(const Pixels& pixels, std::uint32_t ground, const PixelBox& clip, int stretch) const;
 
+  std::vector<Part> parts_;
+  // All parts' squares and labels, in order.
   std::vector<Square> squares_;
   std::vector<Label> labels_;
   std::vector<Band> bands_;
