@@ -48,15 +48,17 @@ void WorkerPool::run_erased(std::size_t count, const void* task, Call call) {
     call_ = call;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
-    busy_ = workers();
     ++job_;
   }
   wake_.notify_all();
   take_items(task, call, count);
-  // Every worker takes part in every job, if only to find it finished, so
-  // that none can still be inside it once this returns.
+  // Every item is taken: wait for the workers that took part to finish
+  // theirs, not for those still waking (a busy machine may keep them from a
+  // core for milliseconds), and end the job in the same hold of the lock, so
+  // that a worker waking later finds nothing to do.
   std::unique_lock lock(mutex_);
   done_.wait(lock, [this] { return busy_ == 0; });
+  count_ = 0;
 }
 
 void WorkerPool::work() {
@@ -66,6 +68,8 @@ void WorkerPool::work() {
     wake_.wait(lock, [&] { return ending_ || job_ != seen; });
     if (ending_) return;
     seen = job_;
+    if (count_ == 0) continue;  // woke after the job's end
+    ++busy_;
     const void* task = task_;
     const Call call = call_;
     const std::size_t count = count_;

@@ -25,7 +25,8 @@ class WorkerPool {
   int workers() const { return static_cast<int>(threads_.size()); }
 
   // task(i) for every i in [0, count), on the workers and the calling thread,
-  // each i once; returns when every call has returned. `task` must not throw.
+  // each i once; returns when every call has returned, without waiting for
+  // workers that had not woken yet. `task` must not throw.
   template <typename Task>
   void run(std::size_t count, const Task& task) {
     run_erased(count, &task, [](const void* t, std::size_t i) { (*static_cast<const Task*>(t))(i); });
@@ -41,12 +42,12 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;  // a new job, or the end
   std::condition_variable done_;  // a worker left the job
-  std::uint64_t job_ = 0;         // counts jobs; a worker takes each one once
+  std::uint64_t job_ = 0;         // counts jobs; a worker looks at each one once
   bool ending_ = false;
-  int busy_ = 0;  // workers still inside the current job
+  int busy_ = 0;  // workers inside the current job
   const void* task_ = nullptr;
   Call call_ = nullptr;
-  std::size_t count_ = 0;
+  std::size_t count_ = 0;  // the current job's items; 0 once it is over
   std::atomic<std::size_t> next_{0};
   std::vector<std::thread> threads_;
 };
