@@ -1,6 +1,7 @@
 // The explorer's whole frame at 3840 x 2160 with 5,000 records, every cell
-// labelled with its name, painted into the window's memory, against cairo
-// filling the same 5,000 cells one rectangle at a time on the same surface.
+// labelled with its name, painted into the window's memory (with the
+// painter's threads, and on the painting thread alone), against cairo filling
+// the same 5,000 cells one rectangle at a time on the same surface.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -77,10 +78,11 @@ struct Memory {
   std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(static_cast<std::size_t>(kWidth) * kHeight);
 };
 
-void bench_frame(benchmark::State& state, double cell) {
+// `helpers`: the painter's threads besides this one (the default, or none).
+void bench_frame(benchmark::State& state, double cell, int helpers) {
   const figure::Scene scene = frame_scene(cell);
   Memory memory;
-  figure::Painter painter;  // as the window keeps it from frame to frame
+  figure::Painter painter(helpers);  // as the window keeps it from frame to frame
   for (auto _ : state) {
     if (!painter.paint(scene, memory.pixels.data(), kWidth * 4)) state.SkipWithError("cairo refused");
     benchmark::DoNotOptimize(memory.pixels.data());
@@ -146,11 +148,18 @@ int main(int argc, char** argv) {
                                 ornavel::figure::figure_layout(kWidth, kHeight).plot.height / kRows);
   std::printf("frame: %dx%d, %d records in view, cells of %.1f px (names from 24, half-lives from 40)\n", kWidth,
               kHeight, kColumns * kRows, names);
-  benchmark::RegisterBenchmark("figure/frame/names", bench_frame, names)->UseRealTime()->Unit(benchmark::kMicrosecond);
+  const int helpers = ornavel::figure::Painter::default_helpers();
+  std::printf("painter: %d threads besides the painting one (one-thread: none)\n", helpers);
+  benchmark::RegisterBenchmark("figure/frame/names", bench_frame, names, helpers)
+      ->UseRealTime()->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("figure/frame/names/one-thread", bench_frame, names, 0)
+      ->UseRealTime()->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("figure/rectangles/names", bench_rectangles, names)
       ->UseRealTime()->Unit(benchmark::kMicrosecond);
   // Names and half-lives: cells of 48, the closest zoom, fewer of them in view.
-  benchmark::RegisterBenchmark("figure/frame/half-lives", bench_frame, 48.0)
+  benchmark::RegisterBenchmark("figure/frame/half-lives", bench_frame, 48.0, helpers)
+      ->UseRealTime()->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("figure/frame/half-lives/one-thread", bench_frame, 48.0, 0)
       ->UseRealTime()->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("figure/rectangles/half-lives", bench_rectangles, 48.0)
       ->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -164,6 +173,12 @@ int main(int argc, char** argv) {
                              Comparison("whole frame, cells of 48, names and half-lives", "figure/frame/half-lives",
                                         "figure/rectangles/half-lives", Unit::kMicrosecondsPerRun)
                                  .below(4000),
+                             Comparison("the same frames on the painting thread alone: names",
+                                        "figure/frame/names/one-thread", "figure/rectangles/names",
+                                        Unit::kMicrosecondsPerRun),
+                             Comparison("the same frames on the painting thread alone: half-lives",
+                                        "figure/frame/half-lives/one-thread", "figure/rectangles/half-lives",
+                                        Unit::kMicrosecondsPerRun),
                              Comparison("5000-record table: scene, panel and frame, cells of 30",
                                         "figure/explorer/scene-and-frame", "figure/rectangles/names",
                                         Unit::kMicrosecondsPerRun)

@@ -7,8 +7,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "figure/figure_file.hpp"
@@ -295,6 +298,87 @@ TEST(Figure, TheWindowsMemoryHoldsWhatCairoDraws) {
     }
     EXPECT_LE(differing(painted(scene), labelled), label_pixels / 100);
   }
+}
+
+// The threads of this process, from the kernel's own count.
+int threads_now() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  int threads = -1;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "Threads: %d", &threads) == 1) break;
+  }
+  std::fclose(status);
+  return threads;
+}
+
+// The count once it is `expected`, or after 10 s: a joined thread leaves the
+// kernel's count a moment after the join returns.
+int threads_after_ends(int expected) {
+  int threads = threads_now();
+  for (int tries = 0; threads != expected && tries < 1000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    threads = threads_now();
+  }
+  return threads;
+}
+
+TEST(Figure, ALargeFrameIsTheSameOnOneThreadAsOnSeveral) {
+  // Frames of a million pixels and more are shared among the painter's
+  // threads, a stretch of rows each; small ones, and a painter without
+  // helpers, stay on the calling thread. Labels cross the stretches' edges at
+  // these fractional origins, and two records share a place.
+  struct Case {
+    double cell, x0, y0;
+  };
+  const int before = threads_now();
+  ASSERT_GT(before, 0);
+  for (const Case& c : {Case{26, 15, 12}, Case{35.3, 14.6, 11.2}, Case{48, 9.5, 17.75}}) {
+    SCOPED_TRACE("cell " + std::to_string(c.cell));
+    constexpr int kWidth = 1600, kHeight = 900;
+    Scene scene = plain_scene(kWidth, kHeight, c.cell, c.x0, c.y0);
+    const char* names[] = {"238U", "1H", "208Pb", "Og", "99Tc", "7Be", "60Co", "244Pu"};
+    for (int i = 0; i < 1800; ++i) {
+      const Rgb fill{static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i * 11),
+                     static_cast<std::uint8_t>(i * 5)};
+      scene.cells.push_back(cell(i % 60, i / 60, fill, names[i % 8], std::to_string(i) + ".25 ms"));
+    }
+    scene.cells.push_back(cell(3, 4, kWhite, "12C", "stable"));  // over record 243's place
+    scene.magic = {{true, 2, 3, 0, 40}, {false, 8, 4, 0, 20}};
+    scene.selected = 100;
+    scene.cells[130].highlighted = true;
+    scene.chain = {100, 161, 162};
+    auto painted = [&](Painter& painter, const Scene& s) {
+      std::vector<std::uint32_t> memory(kWidth * kHeight, 0x123456u);
+      EXPECT_TRUE(painter.paint(s, memory.data(), kWidth * 4));
+      return memory;
+    };
+    auto differing = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+      int n = 0;
+      for (std::size_t i = 0; i < a.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+      return n;
+    };
+    Painter alone(0), shared(3);
+    const std::vector<std::uint32_t> one = painted(alone, scene);
+    EXPECT_EQ(threads_after_ends(before), before) << "a painter without helpers made threads";
+    const std::vector<std::uint32_t> several = painted(shared, scene);
+    EXPECT_EQ(threads_after_ends(before + 3), before + 3) << "the large frame was painted without the pool";
+    EXPECT_EQ(differing(one, several), 0);
+    EXPECT_EQ(differing(painted(shared, scene), several), 0) << "the second frame, labels kept from the first";
+    Scene unlabelled = scene;
+    for (Cell& u : unlabelled.cells) u.name.clear(), u.half_life.clear();
+    EXPECT_GT(differing(one, painted(alone, unlabelled)), 20000) << "the frame shows its labels";
+    EXPECT_EQ(differing(painted(alone, unlabelled), painted(shared, unlabelled)), 0);
+  }
+  EXPECT_EQ(threads_after_ends(before), before) << "the painters' threads outlived them";
+  // A small frame does not make them.
+  Painter painter(3);
+  Scene small = plain_scene(900, 600, 30, 10, 10);
+  small.cells = {cell(0, 0, kWhite, "238U")};
+  std::vector<std::uint32_t> memory(900 * 600);
+  ASSERT_TRUE(painter.paint(small, memory.data(), 900 * 4));
+  EXPECT_EQ(threads_now(), before);
 }
 
 TEST(Figure, VectorFilesAreWhatTheySay) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace ornavel::figure {
 
@@ -19,19 +20,11 @@ void set_colour(cairo_t* cr, Rgb c, double alpha = 1) {
   cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha);
 }
 
-std::uint32_t packed(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
-
 cairo_scaled_font_t* unit_font(cairo_font_face_t* face, const cairo_font_options_t* options) {
   cairo_matrix_t size, identity;
   cairo_matrix_init_scale(&size, kShapeSize, kShapeSize);
   cairo_matrix_init_identity(&identity);
   return cairo_scaled_font_create(face, &size, &identity, options);
-}
-
-// Dark text on light cells, light text on dark ones.
-Rgb text_on(Rgb fill) {
-  const double luma = 0.2126 * fill.r + 0.7152 * fill.g + 0.0722 * fill.b;
-  return luma > 128 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
 }
 
 }  // namespace
@@ -43,8 +36,14 @@ struct Painter::Run {
   std::vector<cairo_glyph_t> glyphs;
 };
 
-Painter::Painter()
-    : sans_(cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
+int Painter::default_helpers() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 0, 4);
+}
+
+Painter::Painter(int helpers)
+    : helpers_(std::max(0, helpers)),
+      sans_(cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
       mono_(cairo_toy_font_face_create("DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL)),
       options_(cairo_font_options_create()) {
   // The same outlines on every surface: no hinting, grey antialiasing.
@@ -108,8 +107,8 @@ void Painter::queue(const Shaped& s, double x, double y, double size, Rgb colour
   }
 }
 
-void Painter::flush(cairo_t* cr) {
-  for (Run& run : runs_) {
+void Painter::show_runs(cairo_t* cr, const std::vector<Run>& runs) const {
+  for (const Run& run : runs) {
     if (run.glyphs.empty()) continue;
     cairo_set_font_face(cr, run.mono ? mono_ : sans_);
     cairo_set_font_options(cr, options_);
@@ -117,8 +116,16 @@ void Painter::flush(cairo_t* cr) {
     set_colour(cr, run.colour);
     cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
   }
+}
+
+void Painter::drop_runs() {
   runs_.clear();
   run_of_.clear();
+}
+
+void Painter::flush(cairo_t* cr) {
+  show_runs(cr, runs_);
+  drop_runs();
 }
 
 double Painter::ui_size(const Scene& scene) const { return text_size(scene.width, scene.height); }
@@ -139,30 +146,63 @@ std::optional<Pixels> raster_for(cairo_t* cr, const Scene& scene) {
 void Painter::draw(cairo_t* cr, const Scene& scene) {
   const std::optional<Pixels> raster = raster_for(cr, scene);
   // Cells of 4 pixels and more lie on whole pixels (below, they are smoothed).
-  const bool cells_in_memory = raster && scene.grid.cell >= 4;
+  if (raster && scene.grid.cell >= 4 && draw_on_cells(cr, *raster, scene)) return;
   cairo_save(cr);
-  if (cells_in_memory) {
-    cairo_surface_flush(cairo_get_target(cr));
-    fill_cells(*raster, scene);
+  if (raster && scene.grid.cell >= 4) {
+    fill_cells(*raster, scene);  // again: cairo refused a band
     cairo_surface_mark_dirty(cairo_get_target(cr));
   } else {
     set_colour(cr, scene.background);
     cairo_paint(cr);
   }
   cairo_save(cr);
-  cairo_rectangle(cr, scene.plot.x, scene.plot.y, scene.plot.width, scene.plot.height);
-  cairo_clip(cr);
-  if (!cells_in_memory) {
+  clip_to_plot(cr, scene);
+  if (!raster || scene.grid.cell < 4) {
     draw_cells(cr, scene);
     draw_labels(cr, scene);
   }
-  draw_magic(cr, scene);
-  draw_marks(cr, scene);
+  queue_magic_numbers(scene);
+  draw_plot_marks(cr, scene);
   cairo_restore(cr);
+  draw_outside_plot(cr, scene);
+  cairo_restore(cr);
+}
+
+bool Painter::draw_on_cells(cairo_t* cr, const Pixels& raster, const Scene& scene) {
+  cairo_surface_flush(cairo_get_target(cr));
+  fill_cells(raster, scene);
+  cairo_surface_mark_dirty(cairo_get_target(cr));  // no longer the clear surface cairo made
+  queue_magic_numbers(scene);
+  // The marks over the cells in bands of rows, on the pool's threads too, and
+  // beside them, through `cr` with the plot's pixels left to the bands, the
+  // axes, the legend and the panel.
+  const bool drawn = draw_in_bands(
+      raster, pool_for(raster),
+      [&](cairo_t* band) {
+        clip_to_plot(band, scene);
+        draw_plot_marks(band, scene);
+      },
+      [&] {
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, 0, raster.width, raster.height);
+        cairo_rectangle(cr, scene.plot.x, scene.plot.y + scene.plot.height, scene.plot.width, -scene.plot.height);
+        cairo_clip(cr);  // a region: the plot's hole in the whole surface
+        draw_outside_plot(cr, scene);
+        cairo_restore(cr);
+      });
+  cairo_surface_mark_dirty(cairo_get_target(cr));
+  return drawn;
+}
+
+void Painter::clip_to_plot(cairo_t* cr, const Scene& scene) {
+  cairo_rectangle(cr, scene.plot.x, scene.plot.y, scene.plot.width, scene.plot.height);
+  cairo_clip(cr);
+}
+
+void Painter::draw_outside_plot(cairo_t* cr, const Scene& scene) {
   draw_axes(cr, scene);
   draw_legend(cr, scene);
   draw_panel(cr, scene);
-  cairo_restore(cr);
 }
 
 bool Painter::paint(const Scene& scene, std::uint32_t* pixels, int stride) {
@@ -175,198 +215,6 @@ bool Painter::paint(const Scene& scene, std::uint32_t* pixels, int stride) {
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   return ok;
-}
-
-namespace {
-
-// A cell's square on the surface: a small gap between cells once they are
-// large enough to show one, edges on whole pixels so that fills stay sharp.
-cairo_rectangle_t cell_box(const Grid& camera, int column, int row) {
-  const double gap = camera.cell >= 6 ? std::max(1.0, camera.cell * 0.06) : 0;
-  const double x = camera.x0 + column * camera.cell, y = camera.y0 + row * camera.cell;
-  if (camera.cell < 4) return {x, y, camera.cell, camera.cell};
-  const double left = std::round(x + gap / 2), top = std::round(y + gap / 2);
-  return {left, top, std::round(x + camera.cell - gap / 2) - left, std::round(y + camera.cell - gap / 2) - top};
-}
-
-bool visible(const Box& plot, const cairo_rectangle_t& r) {
-  return r.x < plot.x + plot.width && r.x + r.width > plot.x && r.y < plot.y + plot.height &&
-         r.y + r.height > plot.y;
-}
-
-}  // namespace
-
-void Painter::draw_cells(cairo_t* cr, const Scene& scene) {
-  for (auto& [colour, boxes] : fills_) boxes.clear();
-  for (const Cell& cell : scene.cells) {
-    const cairo_rectangle_t box = cell_box(scene.grid, cell.column, cell.row);
-    if (visible(scene.plot, box)) fills_[packed(cell.fill)].push_back(box);
-  }
-  cairo_set_antialias(cr, scene.grid.cell < 4 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-  for (const auto& [colour, boxes] : fills_) {
-    if (boxes.empty()) continue;
-    for (const cairo_rectangle_t& b : boxes) cairo_rectangle(cr, b.x, b.y, b.width, b.height);
-    set_colour(cr, Rgb{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
-                          static_cast<std::uint8_t>(colour)});
-    cairo_fill(cr);
-  }
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-}
-
-void Painter::fill_cells(const Pixels& pixels, const Scene& scene) {
-  // The same squares as draw_cells gives, clipped to the plot.
-  const int px0 = static_cast<int>(scene.plot.x), py0 = static_cast<int>(scene.plot.y);
-  const int px1 = px0 + static_cast<int>(scene.plot.width), py1 = py0 + static_cast<int>(scene.plot.height);
-  squares_.clear();
-  for (std::size_t i = 0; i < scene.cells.size(); ++i) {
-    const Cell& cell = scene.cells[i];
-    const cairo_rectangle_t b = cell_box(scene.grid, cell.column, cell.row);
-    if (!visible(scene.plot, b)) continue;
-    const PixelBox box{std::max(px0, static_cast<int>(b.x)), std::max(py0, static_cast<int>(b.y)),
-                       std::min(px1, static_cast<int>(b.x + b.width)), std::min(py1, static_cast<int>(b.y + b.height))};
-    if (!box.empty()) squares_.push_back({box, 0xFF000000u | packed(cell.fill), i});
-  }
-  // Each band's labels as soon as its rows are written, while they are in the
-  // cache; a glyph reaching rows not yet finished waits for the end.
-  const PixelBox plot{std::max(0, px0), std::max(0, py0), std::min(pixels.width, px1), std::min(pixels.height, py1)};
-  struct Waiting {
-    const GlyphImage* image;
-    PixelBox at;
-    Rgb ink;
-  };
-  std::vector<Waiting> waiting;
-  BandDone labels;
-  if (scene.grid.cell >= explorer::kNameFromCell) {
-    labels = [&](std::size_t begin, std::size_t end, int finished) {
-      for (std::size_t k = begin; k < end; ++k) {
-        each_label(scene, scene.cells[squares_[k].cell], [&](const Shaped& s, double x, double y, double size, Rgb ink) {
-          const std::vector<const GlyphImage*>& images = images_of(s, size);
-          for (std::size_t n = 0; n < s.glyphs.size(); ++n) {
-            const GlyphImage& image = *images[n];
-            const PixelBox at = GlyphImages::place(image, x + s.glyphs[n].x * size, y + s.glyphs[n].y * size);
-            if (at.y1 <= finished || finished >= plot.y1) {
-              GlyphImages::blend(pixels, plot, image, at, ink);
-            } else {
-              waiting.push_back({&image, at, ink});
-            }
-          }
-        });
-      }
-    };
-  }
-  fill_ground_and_squares(pixels, 0xFF000000u | packed(scene.background), squares_, labels);
-  for (const Waiting& w : waiting) GlyphImages::blend(pixels, plot, *w.image, w.at, w.ink);
-}
-
-const std::vector<const GlyphImage*>& Painter::images_of(const Shaped& s, double size) {
-  while (s.images_size != size || s.images_generation != glyph_images_.generation()) {
-    s.images_size = size;
-    s.images_generation = glyph_images_.generation();
-    s.images.clear();
-    for (const cairo_glyph_t& g : s.glyphs) s.images.push_back(&glyph_images_.image(sans_, 0, options_, g.index, size));
-  }
-  return s.images;
-}
-
-void Painter::each_label(const Scene& scene, const Cell& c, const LabelSink& put) {
-  const double cell = scene.grid.cell;
-  if (cell < explorer::kNameFromCell) return;
-  const double x = scene.grid.x0 + c.column * cell, y = scene.grid.y0 + c.row * cell;
-  if (x > scene.plot.x + scene.plot.width || x + cell < scene.plot.x || y > scene.plot.y + scene.plot.height ||
-      y + cell < scene.plot.y) {
-    return;
-  }
-  const bool half_lives = cell >= explorer::kHalfLifeFromCell;
-  const double room = cell * 0.88;
-  // A label too wide for its cell is drawn smaller by steps of 15%, so that
-  // the labels of a row fall into a few glyph runs (each run costs its width).
-  auto fitted = [&](double wanted, double width) {
-    double size = std::floor(wanted * 4) / 4;
-    for (int step = 0; step < 8 && width * size > room; ++step) size = std::floor(size * 0.85 * 4) / 4;
-    return width * size > room ? std::floor(room / width * 4) / 4 : size;
-  };
-  const Rgb ink = text_on(c.fill);
-  const double name_base = y + cell * (half_lives ? 0.46 : 0.60);
-  if (!c.name.empty()) {
-    const Shaped& s = shaped(c.name);
-    const double size = fitted(cell * 0.30, s.width);
-    put(s, x + (cell - s.width * size) / 2, name_base, size, ink);
-  }
-  if (half_lives && !c.half_life.empty()) {
-    const Shaped& s = shaped(c.half_life);
-    const double size = fitted(cell * 0.19, s.width);
-    put(s, x + (cell - s.width * size) / 2, y + cell * 0.78, size, ink);
-  }
-}
-
-void Painter::draw_labels(cairo_t* cr, const Scene& scene) {
-  for (const Cell& c : scene.cells) {
-    each_label(scene, c, [&](const Shaped& s, double x, double y, double size, Rgb ink) { queue(s, x, y, size, ink); });
-  }
-  flush(cr);
-}
-
-void Painter::draw_marks(cairo_t* cr, const Scene& scene) {
-  const Grid& cam = scene.grid;
-  const double line = std::max(1.5, cam.cell * 0.08);
-  auto ring = [&](const Cell& c, double inset) {
-    cairo_rectangle(cr, cam.x0 + c.column * cam.cell + inset, cam.y0 + c.row * cam.cell + inset,
-                    cam.cell - 2 * inset, cam.cell - 2 * inset);
-  };
-  // Search matches: a yellow ring just inside the cell.
-  bool any = false;
-  for (const Cell& c : scene.cells) {
-    if (!c.highlighted) continue;
-    ring(c, line / 2);
-    any = true;
-  }
-  if (any) {
-    cairo_set_line_width(cr, line);
-    set_colour(cr, Rgb{255, 214, 10});
-    cairo_stroke(cr);
-  }
-  // The chain: arrows from each record to its daughter, centre to centre.
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (std::size_t i = 0; i + 1 < scene.chain.size(); ++i) {
-    if (scene.chain[i] >= scene.cells.size() || scene.chain[i + 1] >= scene.cells.size()) continue;
-    const Cell& from = scene.cells[scene.chain[i]];
-    const Cell& to = scene.cells[scene.chain[i + 1]];
-    const double x1 = cam.x0 + (from.column + 0.5) * cam.cell, y1 = cam.y0 + (from.row + 0.5) * cam.cell;
-    const double x2 = cam.x0 + (to.column + 0.5) * cam.cell, y2 = cam.y0 + (to.row + 0.5) * cam.cell;
-    const double length = std::hypot(x2 - x1, y2 - y1);
-    if (length <= 0) continue;
-    const double ux = (x2 - x1) / length, uy = (y2 - y1) / length;
-    const double head = std::max(5.0, cam.cell * 0.3);
-    const double tip_x = x2 - ux * cam.cell * 0.2, tip_y = y2 - uy * cam.cell * 0.2;
-    for (int pass = 0; pass < 2; ++pass) {  // a dark edge under the red, to show on any colour
-      cairo_set_line_width(cr, pass == 0 ? line * 2.2 : line);
-      set_colour(cr, pass == 0 ? Rgb{0, 0, 0} : Rgb{255, 59, 48});
-      cairo_move_to(cr, x1, y1);
-      cairo_line_to(cr, tip_x - ux * head * 0.6, tip_y - uy * head * 0.6);
-      cairo_stroke(cr);
-      cairo_move_to(cr, tip_x, tip_y);
-      cairo_line_to(cr, tip_x - ux * head - uy * head * 0.5, tip_y - uy * head + ux * head * 0.5);
-      cairo_line_to(cr, tip_x - ux * head + uy * head * 0.5, tip_y - uy * head - ux * head * 0.5);
-      cairo_close_path(cr);
-      if (pass == 0) {
-        cairo_stroke_preserve(cr);
-      }
-      cairo_fill(cr);
-    }
-  }
-  // The selection: a white ring in a black one.
-  if (scene.selected && *scene.selected < scene.cells.size()) {
-    const Cell& c = scene.cells[*scene.selected];
-    cairo_set_line_width(cr, line * 2);
-    set_colour(cr, Rgb{0, 0, 0});
-    ring(c, -line);
-    cairo_stroke(cr);
-    cairo_set_line_width(cr, line);
-    set_colour(cr, Rgb{255, 255, 255});
-    ring(c, -line);
-    cairo_stroke(cr);
-  }
 }
 
 }  // namespace ornavel::figure

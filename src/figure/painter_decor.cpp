@@ -20,36 +20,52 @@ double Painter::fitted(const std::string& text, double size, double room) {
   return width > room && room > 0 ? std::floor(size * room / width * 4) / 4 : size;
 }
 
-void Painter::draw_magic(cairo_t* cr, const Scene& scene) {
-  if (scene.magic.empty()) return;
+void Painter::queue_magic_numbers(const Scene& scene) {
+  drop_runs();
   const Grid& cam = scene.grid;
   const double size = ui_size(scene) * 0.85;
-  cairo_set_line_width(cr, std::clamp(cam.cell * 0.07, 1.0, 3.0));
-  set_colour(cr, scene.ink, 0.8);
-  // Two lines along the row or column, a cell beyond the records on it, the
-  // number at the far end: right of a row, above a column.
+  // Each line's number at its far end: right of a row, above a column.
   for (const explorer::MagicLine& line : scene.magic) {
     const std::string label = std::to_string(line.number);
     const double start = line.from - 1, end = line.to + 2;
     if (line.protons) {
-      for (int edge : {line.at, line.at + 1}) {
-        cairo_move_to(cr, cam.x0 + start * cam.cell, cam.y0 + edge * cam.cell);
-        cairo_line_to(cr, cam.x0 + end * cam.cell, cam.y0 + edge * cam.cell);
-      }
       queue(label, cam.x0 + end * cam.cell + size * 0.3, cam.y0 + (line.at + 0.5) * cam.cell + size * 0.36, size,
             scene.ink);
     } else {
-      for (int edge : {line.at, line.at + 1}) {
-        cairo_move_to(cr, cam.x0 + edge * cam.cell, cam.y0 + start * cam.cell);
-        cairo_line_to(cr, cam.x0 + edge * cam.cell, cam.y0 + end * cam.cell);
-      }
       const double width = shaped(label).width * size;
       queue(label, cam.x0 + (line.at + 0.5) * cam.cell - width / 2, cam.y0 + start * cam.cell - size * 0.3, size,
             scene.ink);
     }
   }
+  magic_numbers_.swap(runs_);
+  drop_runs();
+}
+
+void Painter::stroke_magic(cairo_t* cr, const Scene& scene) const {
+  if (scene.magic.empty()) return;
+  const Grid& cam = scene.grid;
+  cairo_set_line_width(cr, std::clamp(cam.cell * 0.07, 1.0, 3.0));
+  set_colour(cr, scene.ink, 0.8);
+  // Two lines along the row or column, a cell beyond the records on it.
+  for (const explorer::MagicLine& line : scene.magic) {
+    const double start = line.from - 1, end = line.to + 2;
+    for (int edge : {line.at, line.at + 1}) {
+      if (line.protons) {
+        cairo_move_to(cr, cam.x0 + start * cam.cell, cam.y0 + edge * cam.cell);
+        cairo_line_to(cr, cam.x0 + end * cam.cell, cam.y0 + edge * cam.cell);
+      } else {
+        cairo_move_to(cr, cam.x0 + edge * cam.cell, cam.y0 + start * cam.cell);
+        cairo_line_to(cr, cam.x0 + edge * cam.cell, cam.y0 + end * cam.cell);
+      }
+    }
+  }
   cairo_stroke(cr);
-  flush(cr);
+}
+
+void Painter::draw_plot_marks(cairo_t* cr, const Scene& scene) const {
+  stroke_magic(cr, scene);
+  show_runs(cr, magic_numbers_);
+  draw_marks(cr, scene);
 }
 
 void Painter::draw_axes(cairo_t* cr, const Scene& scene) {
@@ -167,6 +183,69 @@ void Painter::draw_panel(cairo_t* cr, const Scene& scene) {
   }
   flush(cr);
   cairo_restore(cr);
+}
+
+void Painter::draw_marks(cairo_t* cr, const Scene& scene) const {
+  const Grid& cam = scene.grid;
+  const double line = std::max(1.5, cam.cell * 0.08);
+  auto ring = [&](const Cell& c, double inset) {
+    cairo_rectangle(cr, cam.x0 + c.column * cam.cell + inset, cam.y0 + c.row * cam.cell + inset,
+                    cam.cell - 2 * inset, cam.cell - 2 * inset);
+  };
+  // Search matches: a yellow ring just inside the cell.
+  bool any = false;
+  for (const Cell& c : scene.cells) {
+    if (!c.highlighted) continue;
+    ring(c, line / 2);
+    any = true;
+  }
+  if (any) {
+    cairo_set_line_width(cr, line);
+    set_colour(cr, Rgb{255, 214, 10});
+    cairo_stroke(cr);
+  }
+  // The chain: arrows from each record to its daughter, centre to centre.
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (std::size_t i = 0; i + 1 < scene.chain.size(); ++i) {
+    if (scene.chain[i] >= scene.cells.size() || scene.chain[i + 1] >= scene.cells.size()) continue;
+    const Cell& from = scene.cells[scene.chain[i]];
+    const Cell& to = scene.cells[scene.chain[i + 1]];
+    const double x1 = cam.x0 + (from.column + 0.5) * cam.cell, y1 = cam.y0 + (from.row + 0.5) * cam.cell;
+    const double x2 = cam.x0 + (to.column + 0.5) * cam.cell, y2 = cam.y0 + (to.row + 0.5) * cam.cell;
+    const double length = std::hypot(x2 - x1, y2 - y1);
+    if (length <= 0) continue;
+    const double ux = (x2 - x1) / length, uy = (y2 - y1) / length;
+    const double head = std::max(5.0, cam.cell * 0.3);
+    const double tip_x = x2 - ux * cam.cell * 0.2, tip_y = y2 - uy * cam.cell * 0.2;
+    for (int pass = 0; pass < 2; ++pass) {  // a dark edge under the red, to show on any colour
+      cairo_set_line_width(cr, pass == 0 ? line * 2.2 : line);
+      set_colour(cr, pass == 0 ? Rgb{0, 0, 0} : Rgb{255, 59, 48});
+      cairo_move_to(cr, x1, y1);
+      cairo_line_to(cr, tip_x - ux * head * 0.6, tip_y - uy * head * 0.6);
+      cairo_stroke(cr);
+      cairo_move_to(cr, tip_x, tip_y);
+      cairo_line_to(cr, tip_x - ux * head - uy * head * 0.5, tip_y - uy * head + ux * head * 0.5);
+      cairo_line_to(cr, tip_x - ux * head + uy * head * 0.5, tip_y - uy * head - ux * head * 0.5);
+      cairo_close_path(cr);
+      if (pass == 0) {
+        cairo_stroke_preserve(cr);
+      }
+      cairo_fill(cr);
+    }
+  }
+  // The selection: a white ring in a black one.
+  if (scene.selected && *scene.selected < scene.cells.size()) {
+    const Cell& c = scene.cells[*scene.selected];
+    cairo_set_line_width(cr, line * 2);
+    set_colour(cr, Rgb{0, 0, 0});
+    ring(c, -line);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, line);
+    set_colour(cr, Rgb{255, 255, 255});
+    ring(c, -line);
+    cairo_stroke(cr);
+  }
 }
 
 }  // namespace ornavel::figure

@@ -25,59 +25,17 @@ std::optional<Pixels> raster_target(cairo_t* cr) {
     return std::nullopt;
   }
   Pixels pixels{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-                cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+                cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), format};
   double x0, y0, x1, y1;
   cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
   if (pixels.data == nullptr || x0 > 0 || y0 > 0 || x1 < pixels.width || y1 < pixels.height) return std::nullopt;
   return pixels;
 }
 
-void fill_ground_and_squares(const Pixels& pixels, std::uint32_t ground, std::vector<CellSquare>& squares,
-                             const BandDone& band_done) {
-  // Bands top to bottom; a band's squares share their rows, as a grid row's do.
-  std::stable_sort(squares.begin(), squares.end(), [](const CellSquare& a, const CellSquare& b) {
-    return a.box.y0 != b.box.y0 ? a.box.y0 < b.box.y0 : a.box.y1 < b.box.y1;
-  });
-  std::vector<std::uint32_t> line(static_cast<std::size_t>(pixels.width));
-  const std::size_t bytes = line.size() * sizeof(std::uint32_t);
-  auto ground_rows = [&](int from, int to) {
-    for (int y = from; y < to; ++y) std::fill_n(pixels.row(y), pixels.width, ground);
-  };
-  auto clamp_row = [&](int y) { return std::clamp(y, 0, pixels.height); };
-  int written = 0;  // rows [0, written) hold their ground and squares
-  for (std::size_t i = 0; i < squares.size();) {
-    std::size_t end = i;
-    while (end < squares.size() && squares[end].box.y0 == squares[i].box.y0 &&
-           squares[end].box.y1 == squares[i].box.y1) {
-      ++end;
-    }
-    const int top = clamp_row(squares[i].box.y0), bottom = clamp_row(squares[i].box.y1);
-    if (top >= written) {
-      ground_rows(written, top);
-      std::fill(line.begin(), line.end(), ground);
-      for (std::size_t k = i; k < end; ++k) {
-        const int x0 = std::max(squares[k].box.x0, 0), x1 = std::min(squares[k].box.x1, pixels.width);
-        if (x0 < x1) std::fill(line.begin() + x0, line.begin() + x1, squares[k].pixel);
-      }
-      for (int row = top; row < bottom; ++row) std::memcpy(pixels.row(row), line.data(), bytes);
-    } else {
-      // A band over the one before (squares of another size): drawn over it.
-      ground_rows(written, bottom);
-      for (int row = top; row < bottom; ++row)
-        for (std::size_t k = i; k < end; ++k) {
-          const int x0 = std::max(squares[k].box.x0, 0), x1 = std::min(squares[k].box.x1, pixels.width);
-          if (x0 < x1) std::fill_n(pixels.row(row) + x0, x1 - x0, squares[k].pixel);
-        }
-    }
-    written = std::max(written, bottom);
-    // Rows above the next band's top are not touched again: finished.
-    const int next_top = end < squares.size() ? clamp_row(squares[end].box.y0) : pixels.height;
-    ground_rows(written, next_top);
-    written = std::max(written, next_top);
-    if (band_done) band_done(i, end, next_top);
-    i = end;
-  }
-  ground_rows(written, pixels.height);
+void GlyphImages::trim() {
+  if (images_.size() <= 50000) return;
+  images_.clear();
+  ++generation_;
 }
 
 const GlyphImage& GlyphImages::image(cairo_font_face_t* face, int face_id, const cairo_font_options_t* options,
@@ -85,10 +43,6 @@ const GlyphImage& GlyphImages::image(cairo_font_face_t* face, int face_id, const
   const auto quarters = static_cast<std::uint64_t>(std::lround(size * 4));
   const std::uint64_t key = (std::uint64_t(glyph) << 24) | ((quarters & 0xFFFF) << 8) | std::uint64_t(face_id & 0xFF);
   if (auto found = images_.find(key); found != images_.end()) return found->second;
-  if (images_.size() > 50000) {  // sizes come in quarter pixels; a bound all the same
-    images_.clear();
-    ++generation_;
-  }
 
   // The glyph drawn by cairo as it draws it onto the surface, on a surface of
   // coverage only, its origin on a whole pixel.

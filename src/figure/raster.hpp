@@ -9,7 +9,6 @@
 #include <cairo.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -29,31 +28,16 @@ struct Pixels {
   unsigned char* data = nullptr;
   int stride = 0;  // bytes a row
   int width = 0, height = 0;
+  cairo_format_t format = CAIRO_FORMAT_RGB24;
   std::uint32_t* row(int y) const { return reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y} * stride); }
 };
+
+// 0xRRGGBB.
+inline std::uint32_t packed(Rgb c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
 
 // The target's pixels when `cr` draws one to one, unclipped and untransformed,
 // into an RGB24 or ARGB32 image surface; none otherwise (vector surfaces).
 std::optional<Pixels> raster_target(cairo_t* cr);
-
-// One cell's square, clipped to where it shows.
-struct CellSquare {
-  PixelBox box;
-  std::uint32_t pixel;  // opaque 0xFFRRGGBB
-  std::size_t cell;     // index into the scene's cells
-};
-
-// Called once a band of squares [begin, end) is written, with the rows
-// [0, finished) that nothing writes again: what is drawn over them now is
-// drawn while they are still in the cache.
-using BandDone = std::function<void(std::size_t begin, std::size_t end, int finished)>;
-
-// Every pixel the ground's colour but those of the cells' squares, which it
-// sorts into bands, top to bottom. Squares in one band of rows (one row of the
-// grid) are written into one line of pixels that is then copied to every row
-// of the band, so that each pixel is written once.
-void fill_ground_and_squares(const Pixels& pixels, std::uint32_t ground, std::vector<CellSquare>& squares,
-                             const BandDone& band_done = {});
 
 // A glyph's coverage at one size, as cairo rasterises it, with the offset of
 // its top-left pixel from its origin rounded to a whole pixel.
@@ -69,6 +53,10 @@ class GlyphImages {
   // `face` is one of a few faces the caller keeps, told apart by `face_id`.
   const GlyphImage& image(cairo_font_face_t* face, int face_id, const cairo_font_options_t* options,
                           unsigned long glyph, double size);
+  // Called before a frame's glyphs are looked up: drops every image when
+  // there are too many (sizes come in quarter pixels; a bound all the same),
+  // never in the middle of a frame, whose glyphs point at the images.
+  void trim();
   // Changes whenever images were dropped, so that pointers to them kept
   // elsewhere are known to be stale.
   std::uint64_t generation() const { return generation_; }
