@@ -31,6 +31,9 @@ from harness.xserver import XServer
 program, table, runs, kills = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 work = tempfile.mkdtemp()
 REPORT_LOST = b"\r\nDisplay connection lost in line 200 of module ORNAVEL  at address 000F:0002\r\n"
+# A kill may come while the table is still read: the report of that step.
+REPORT_LOST_ANY = re.compile(rb"\r\nDisplay connection lost in line \d+ of module ORNAVEL  at address "
+                             rb"[0-9A-F]{4}:[0-9A-F]{4}\r\n")
 LOST_LINE = b"ornavel: lost the connection to the display\n"
 REPORT_OPEN = b"\r\nIllegal function call in line 0 of module ORNAVEL  at address 0001:0000\r\n"
 OPEN_LINE = b"ornavel: cannot open a display: "
@@ -147,7 +150,7 @@ def kill_run(number, explore):
         return "another X server took the display number", None
     # F12 pressed again within the same second finds its name taken: said, and no fault.
     err = re.sub(rb"^ornavel: ornavel-\d{8}-\d{6}\.png: a file of that name exists\n", b"", err, flags=re.M)
-    if code == 255 and out == REPORT_LOST and err == LOST_LINE:
+    if code == 255 and REPORT_LOST_ANY.fullmatch(out) and err == LOST_LINE:
         return None, "lost"
     if code == 255 and out == REPORT_OPEN and err.startswith(OPEN_LINE) and err.count(b"\n") == 1:
         return None, "not opened"
