@@ -17,6 +17,7 @@
 #include "figure/figure_file.hpp"
 #include "figure/painter.hpp"
 #include "figure/scene.hpp"
+#include "support/process_threads.hpp"
 
 namespace ornavel::explorer {
 // Colours in failure messages as (r, g, b).
@@ -88,6 +89,24 @@ Scene plain_scene(int width, int height, double cell, double x0, double y0) {
   scene.grid = {cell, x0, y0};
   scene.plot = {10, 10, width - 20.0, height - 20.0};
   return scene;
+}
+
+// `count` labelled cells of many colours, `per_row` a grid row, as a chart's
+// records lie: names of every shape, half-lives of several lengths.
+void add_labelled_cells(Scene& scene, int count, int per_row) {
+  const char* names[] = {"238U", "1H", "208Pb", "Og", "99Tc", "7Be", "60Co", "244Pu"};
+  for (int i = 0; i < count; ++i) {
+    const Rgb fill{static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i * 11),
+                   static_cast<std::uint8_t>(i * 5)};
+    scene.cells.push_back(cell(i % per_row, i / per_row, fill, names[i % 8], std::to_string(i) + ".25 ms"));
+  }
+}
+
+// How many pixels of two frames of one size differ in colour.
+int differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+  return n;
 }
 
 std::vector<std::uint8_t> png_of(const Scene& scene) {
@@ -265,12 +284,7 @@ TEST(Figure, TheWindowsMemoryHoldsWhatCairoDraws) {
     SCOPED_TRACE("cell " + std::to_string(c.cell));
     constexpr int kWidth = 420, kHeight = 360;
     Scene scene = plain_scene(kWidth, kHeight, c.cell, c.x0, c.y0);
-    const char* names[] = {"238U", "1H", "208Pb", "Og", "99Tc", "7Be", "60Co", "244Pu"};
-    for (int i = 0; i < 120; ++i) {
-      const Rgb fill{static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i * 11),
-                     static_cast<std::uint8_t>(i * 5)};
-      scene.cells.push_back(cell(i % 12, i / 12, fill, names[i % 8], std::to_string(i) + ".25 ms"));
-    }
+    add_labelled_cells(scene, 120, 12);
     scene.cells.push_back(cell(13, 2, kWhite, "12C"));  // across the plot's right edge at most sizes
     scene.magic = {{true, 2, 3, 0, 11}, {false, 8, 4, 0, 9}};
     scene.selected = 14;
@@ -284,11 +298,6 @@ TEST(Figure, TheWindowsMemoryHoldsWhatCairoDraws) {
       EXPECT_TRUE(painter.paint(s, memory.data(), kWidth * 4));
       return memory;
     };
-    auto differing = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-      int n = 0;
-      for (std::size_t i = 0; i < a.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
-      return n;
-    };
     const std::vector<std::uint32_t> plain = drawn_by_cairo(painter, unlabelled);
     EXPECT_EQ(differing(painted(unlabelled), plain), 0);
     const std::vector<std::uint32_t> labelled = drawn_by_cairo(painter, scene);
@@ -300,29 +309,8 @@ TEST(Figure, TheWindowsMemoryHoldsWhatCairoDraws) {
   }
 }
 
-// The threads of this process, from the kernel's own count.
-int threads_now() {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return -1;
-  char line[256];
-  int threads = -1;
-  while (std::fgets(line, sizeof line, status)) {
-    if (std::sscanf(line, "Threads: %d", &threads) == 1) break;
-  }
-  std::fclose(status);
-  return threads;
-}
-
-// The count once it is `expected`, or after 10 s: a joined thread leaves the
-// kernel's count a moment after the join returns.
-int threads_after_ends(int expected) {
-  int threads = threads_now();
-  for (int tries = 0; threads != expected && tries < 1000; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    threads = threads_now();
-  }
-  return threads;
-}
+using ornavel::testing::threads_after_ends;
+using ornavel::testing::threads_now;
 
 TEST(Figure, ALargeFrameIsTheSameOnOneThreadAsOnSeveral) {
   // Frames of a million pixels and more are shared among the painter's
@@ -338,12 +326,7 @@ TEST(Figure, ALargeFrameIsTheSameOnOneThreadAsOnSeveral) {
     SCOPED_TRACE("cell " + std::to_string(c.cell));
     constexpr int kWidth = 1600, kHeight = 900;
     Scene scene = plain_scene(kWidth, kHeight, c.cell, c.x0, c.y0);
-    const char* names[] = {"238U", "1H", "208Pb", "Og", "99Tc", "7Be", "60Co", "244Pu"};
-    for (int i = 0; i < 1800; ++i) {
-      const Rgb fill{static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i * 11),
-                     static_cast<std::uint8_t>(i * 5)};
-      scene.cells.push_back(cell(i % 60, i / 60, fill, names[i % 8], std::to_string(i) + ".25 ms"));
-    }
+    add_labelled_cells(scene, 1800, 60);
     scene.cells.push_back(cell(3, 4, kWhite, "12C", "stable"));  // over record 243's place
     scene.magic = {{true, 2, 3, 0, 40}, {false, 8, 4, 0, 20}};
     scene.selected = 100;
@@ -353,11 +336,6 @@ TEST(Figure, ALargeFrameIsTheSameOnOneThreadAsOnSeveral) {
       std::vector<std::uint32_t> memory(kWidth * kHeight, 0x123456u);
       EXPECT_TRUE(painter.paint(s, memory.data(), kWidth * 4));
       return memory;
-    };
-    auto differing = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-      int n = 0;
-      for (std::size_t i = 0; i < a.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
-      return n;
     };
     Painter alone(0), shared(3);
     const std::vector<std::uint32_t> one = painted(alone, scene);

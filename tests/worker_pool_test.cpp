@@ -17,32 +17,13 @@
 #include <vector>
 
 #include "figure/worker_pool.hpp"
+#include "support/process_threads.hpp"
 
 namespace ornavel::figure {
 namespace {
 
-int threads_now() {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return -1;
-  char line[256];
-  int threads = -1;
-  while (std::fgets(line, sizeof line, status)) {
-    if (std::sscanf(line, "Threads: %d", &threads) == 1) break;
-  }
-  std::fclose(status);
-  return threads;
-}
-
-// The count once it is `expected`, or after 10 s: a joined thread leaves the
-// kernel's count a moment after the join returns.
-int threads_after_ends(int expected) {
-  int threads = threads_now();
-  for (int tries = 0; threads != expected && tries < 1000; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    threads = threads_now();
-  }
-  return threads;
-}
+using ornavel::testing::threads_after_ends;
+using ornavel::testing::threads_now;
 
 TEST(WorkerPool, EveryItemOnceInEveryJob) {
   WorkerPool pool(3);
@@ -108,7 +89,7 @@ TEST(WorkerPoolDeathTest, TheProcessEndsThroughExitWhileWorkersSleep) {
         pool->run(64, [](std::size_t) {});
         std::exit(7);
       },
-      testing::ExitedWithCode(7), "");
+      ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace
