@@ -239,14 +239,14 @@ TEST(Figure, TheWindowsMemoryHoldsTheFilesPixels) {
   for (int frame = 0; frame < 2; ++frame) {
     std::fill(memory.begin(), memory.end(), 0x123456u);
     ASSERT_TRUE(painter.paint(scene, memory.data(), kWidth * 4));
-    int differing = 0;
+    int unequal = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
         const std::uint32_t p = memory[y * kWidth + x];
-        differing += !(file.at(x, y) == Rgb{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                            static_cast<std::uint8_t>(p)});
+        unequal += !(file.at(x, y) == Rgb{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                          static_cast<std::uint8_t>(p)});
       }
-    EXPECT_EQ(differing, 0) << "frame " << frame;
+    EXPECT_EQ(unequal, 0) << "frame " << frame;
   }
 }
 
