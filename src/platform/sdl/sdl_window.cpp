@@ -281,11 +281,19 @@ bool SdlWindow::open(PictureShape shape) {
                              std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr;
   egl_stand_in_loaded_ = canvas_wanted && load_egl_stand_in(egl_stand_in_.c_str());
   window_ = make_window(kWidth * kPreferredFactor, shape_h * kPreferredFactor);
-  if (window_ != nullptr && canvas_wanted && !canvas_.make(window_) && egl_stand_in_loaded_) {
-    SDL_DestroyWindow(window_);
-    SDL_GL_UnloadLibrary();
-    egl_stand_in_loaded_ = false;
-    window_ = make_window(kWidth * kPreferredFactor, shape_h * kPreferredFactor);
+  if (window_ != nullptr && canvas_wanted && !canvas_.make(window_)) {
+    // A compositor gone meanwhile is no reason to load the system's EGL for it.
+    if (canvas_.lost()) {
+      failure_ = "the connection to the compositor broke while the window was made";
+      destroy();
+      return false;
+    }
+    if (egl_stand_in_loaded_) {
+      SDL_DestroyWindow(window_);
+      SDL_GL_UnloadLibrary();
+      egl_stand_in_loaded_ = false;
+      window_ = make_window(kWidth * kPreferredFactor, shape_h * kPreferredFactor);
+    }
   }
   if (window_ == nullptr) {
     give_up("cannot open the window");
